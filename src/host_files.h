@@ -1,0 +1,17 @@
+// What differs between hosts in handling the two files: identity, and
+// publishing the output only once it is complete.
+#pragma once
+
+#include <cstdio>
+
+/// True when the open stream is a directory rather than a file's data.
+bool is_directory(std::FILE* stream);
+/// True when the open stream is a regular file and path names that same file.
+bool is_same_file(std::FILE* stream, const char* path);
+/// Opens the output for binary writing: a fresh file beside a regular or
+/// missing target, or the path itself for anything else. Null on failure.
+std::FILE* open_output(const char* path);
+/// After the stream was closed without error: puts the text in place.
+bool commit_output();
+/// Removes the unpublished text, if any; the target stays as it was.
+void discard_output();

@@ -1,0 +1,150 @@
+// POSIX side of the file handling: identity through device and inode, and a
+// complete output published by renaming a file made beside its target.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "host_files.h"
+
+namespace {
+
+constexpr int max_link_hops = 40;  // as the kernel's own limit
+constexpr int max_name_tries = 100;
+
+std::string target_path;
+std::string temp_path;
+// What a signal handler may read: set only while the temporary file exists.
+const char* volatile pending_temp = nullptr;
+
+extern "C" void remove_temp_and_reraise(int signal_number)
+{
+  const char* temp = pending_temp;
+  if (temp != nullptr) ::unlink(temp);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// An interrupted build must not leave a stray temporary file behind.
+void guard_temp_file()
+{
+  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
+    struct sigaction action {};
+    action.sa_handler = remove_temp_and_reraise;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+std::string directory_of(const std::string& path)
+{
+  const std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows symbolic links by name, so a link stays a link and the text lands
+// in its target, even in a target that does not exist yet.
+std::string follow_links(std::string path)
+{
+  for (int hop = 0; hop < max_link_hops; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), &link[0], link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) break;
+    link.resize(static_cast<std::size_t>(length));
+    path = link[0] == '/' ? link : directory_of(path) + "/" + link;
+  }
+  return path;
+}
+
+int create_temp_beside(const std::string& target, mode_t mode)
+{
+  const std::string directory = directory_of(target);
+  struct timespec now {};
+  std::timespec_get(&now, TIME_UTC);
+  unsigned long seed = static_cast<unsigned long>(now.tv_nsec) ^
+                       static_cast<unsigned long>(::getpid()) << 20;
+  for (int attempt = 0; attempt < max_name_tries; ++attempt) {
+    seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+    char name[40];
+    std::snprintf(name, sizeof name, "/.borven-%012lx.tmp", seed >> 16 & 0xffffffffffffUL);
+    temp_path = directory + name;
+    const int fd = ::open(temp_path.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool is_directory(std::FILE* stream)
+{
+  struct stat info {};
+  return ::fstat(::fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_same_file(std::FILE* stream, const char* path)
+{
+  struct stat open_info {};
+  struct stat path_info {};
+  return ::fstat(::fileno(stream), &open_info) == 0 &&
+         S_ISREG(open_info.st_mode) && ::stat(path, &path_info) == 0 &&
+         open_info.st_dev == path_info.st_dev &&
+         open_info.st_ino == path_info.st_ino;
+}
+
+std::FILE* open_output(const char* path)
+{
+  target_path = follow_links(path);
+  struct stat info {};
+  bool replacing = false;
+  mode_t mode = 0666;  // narrowed by the umask, as for any new file
+  if (::stat(target_path.c_str(), &info) == 0) {
+    // Devices, pipes and the like have no contents to protect.
+    if (!S_ISREG(info.st_mode)) return std::fopen(path, "wb");
+    // Renaming would get round a file's missing write permission.
+    const int probe = ::open(target_path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return nullptr;
+    ::close(probe);
+    replacing = true;
+    mode = info.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return nullptr;
+  }
+
+  guard_temp_file();
+  const int fd = create_temp_beside(target_path, mode);
+  if (fd < 0) return nullptr;
+  pending_temp = temp_path.c_str();
+  if (replacing) ::fchmod(fd, mode);  // the umask must not narrow them
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (stream == nullptr) {
+    ::close(fd);
+    discard_output();
+  }
+  return stream;
+}
+
+bool commit_output()
+{
+  if (pending_temp == nullptr) return true;
+  if (::rename(temp_path.c_str(), target_path.c_str()) != 0) return false;
+  pending_temp = nullptr;
+  return true;
+}
+
+void discard_output()
+{
+  if (pending_temp == nullptr) return;
+  ::unlink(temp_path.c_str());
+  pending_temp = nullptr;
+}

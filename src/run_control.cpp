@@ -1,0 +1,74 @@
+// Entry of the tool: owns the two streams and every way the process ends.
+#include "run_control.h"
+
+#include <cstdlib>
+
+#include "host_files.h"
+#include "palette_writer.h"
+#include "tim_reader.h"
+
+std::FILE* in_file = nullptr;
+std::FILE* out_file = nullptr;
+
+namespace {
+
+constexpr char text_banner[] =
+    "\nBORVEN --- TIM CLUT EXTRACTOR\n"
+    "Version " BORVEN_VERSION "  --- TIM CLUT to C source\n";
+
+}  // namespace
+
+// The process ends here and in print_usage only. Failures are detected deep
+// inside the reader and the writer; ending at once, with the output
+// discarded, keeps every caller free of error paths and means no half-made
+// file can ever be published.
+void close_and_exit(int status)
+{
+  if (in_file != nullptr) std::fclose(in_file);
+  in_file = nullptr;
+  if (out_file != nullptr) {
+    const bool closed = std::fclose(out_file) == 0;
+    out_file = nullptr;
+    if (status == EXIT_SUCCESS && !(closed && commit_output())) {
+      std::fputs(text_cannot_write_output, stdout);
+      status = EXIT_FAILURE;
+    }
+  }
+  if (status != EXIT_SUCCESS) discard_output();
+  std::exit(status);
+}
+
+void print_usage()
+{
+  std::fputs(text_usage, stdout);
+  std::exit(EXIT_FAILURE);
+}
+
+void run_tool(int argc, char** argv)
+{
+  std::fputs(text_banner, stdout);
+  if (argc <= 3) print_usage();
+  const char* const in_path = argv[1];
+  const char* const out_path = argv[2];
+  const char* const label = argv[3];
+
+  in_file = std::fopen(in_path, "rb");
+  if (in_file == nullptr || is_directory(in_file)) {
+    std::fputs(text_source_not_found, stdout);
+    close_and_exit(EXIT_FAILURE);
+  }
+  // Writing would empty the input before its first byte is read.
+  if (is_same_file(in_file, out_path)) {
+    std::fputs(text_same_file, stdout);
+    close_and_exit(EXIT_FAILURE);
+  }
+  out_file = open_output(out_path);
+  if (out_file == nullptr) {
+    std::fputs(text_cannot_open_output, stdout);
+    close_and_exit(EXIT_FAILURE);
+  }
+
+  const clut_header header = read_clut_header();
+  write_palette_source(header, label);
+  close_and_exit(EXIT_SUCCESS);
+}

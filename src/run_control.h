@@ -1,0 +1,33 @@
+// Entry of the tool: owns the two streams and every way the process ends.
+#pragma once
+
+#include <cstdio>
+
+/// Input TIM stream; null until opened, closed only by close_and_exit.
+extern std::FILE* in_file;
+/// Output text stream; null until opened, closed only by close_and_exit.
+extern std::FILE* out_file;
+
+// Every line the tool prints besides the banner and the CLUT report.
+inline constexpr char text_usage[] = "\nBORVEN <infile> <outfile> <label>\n";
+inline constexpr char text_source_not_found[] =
+    "*** ERROR: SOURCE FILE NOT FOUND!!!!\n";
+inline constexpr char text_same_file[] =
+    "*** ERROR: INPUT AND OUTPUT ARE THE SAME FILE!!!\n";
+inline constexpr char text_cannot_open_output[] =
+    "*** ERROR: COULDN'T OPEN OUTPUT FILE!!!\n";
+inline constexpr char text_cannot_write_output[] =
+    "*** ERROR: COULDN'T WRITE OUTPUT FILE!!!\n";
+inline constexpr char text_not_tim[] = "*** ERROR: NOT A TIM FILE!!!\n";
+inline constexpr char text_not_clut_tim[] =
+    "*** ERROR: NOT A 4 OR 8-BIT TIM FILE!!!\n";
+inline constexpr char text_corrupt_input[] =
+    "*** ERROR: INPUT FILE CORRUPT!!!\n";
+
+/// Runs the whole tool on the command line; never returns.
+[[noreturn]] void run_tool(int argc, char** argv);
+/// Prints the usage line and ends the process with status 1.
+[[noreturn]] void print_usage();
+/// Closes the streams and ends the process: status 0 publishes the output,
+/// any other status discards it and leaves the output path as it was.
+[[noreturn]] void close_and_exit(int status);

@@ -1,0 +1,97 @@
+// Reads the front of a TIM image: header checks, CLUT block header, report.
+#include "tim_reader.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include "run_control.h"
+
+namespace {
+
+constexpr std::int32_t tim_identifier = 16;
+constexpr std::int32_t flags_4bit_clut = 8;
+constexpr std::int32_t flags_8bit_clut = 9;
+constexpr std::int64_t clut_block_header_bytes = 12;
+constexpr std::size_t header_bytes = 20;  // up to the first CLUT entry
+
+// Bytes are taken from in_file through this block, which is never filled
+// past the bytes still wanted: nothing behind the CLUT block is ever read,
+// not even ahead into a buffer.
+unsigned char block[1 << 16];
+std::size_t block_pos = 0;
+std::size_t block_end = 0;
+std::uint64_t bytes_wanted = header_bytes;
+
+[[noreturn]] void fail(const char* text)
+{
+  std::fputs(text, stdout);
+  close_and_exit(EXIT_FAILURE);
+}
+
+// Makes at least `count` unread bytes available in the block, or ends the run.
+void need(std::size_t count)
+{
+  if (block_end - block_pos >= count) return;
+  const std::size_t kept = block_end - block_pos;
+  for (std::size_t i = 0; i < kept; ++i) block[i] = block[block_pos + i];
+  block_pos = 0;
+  block_end = kept;
+  std::uint64_t room = sizeof block - kept;
+  if (room > bytes_wanted) room = bytes_wanted;
+  const std::size_t got =
+      std::fread(block + kept, 1, static_cast<std::size_t>(room), in_file);
+  bytes_wanted -= got;
+  block_end += got;
+  if (block_end < count) fail(text_corrupt_input);
+}
+
+}  // namespace
+
+std::int32_t read_le32()
+{
+  need(4);
+  const unsigned char* b = block + block_pos;
+  block_pos += 4;
+  const std::uint32_t value = static_cast<std::uint32_t>(b[0]) |
+                              static_cast<std::uint32_t>(b[1]) << 8 |
+                              static_cast<std::uint32_t>(b[2]) << 16 |
+                              static_cast<std::uint32_t>(b[3]) << 24;
+  return static_cast<std::int32_t>(value);  // the bit pattern, taken as signed
+}
+
+std::uint16_t read_le16()
+{
+  need(2);
+  const unsigned char* b = block + block_pos;
+  block_pos += 2;
+  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+clut_header read_clut_header()
+{
+  if (read_le32() != tim_identifier) fail(text_not_tim);
+  const std::int32_t flags = read_le32();
+  if (flags != flags_4bit_clut && flags != flags_8bit_clut)
+    fail(text_not_clut_tim);
+
+  clut_header header{};
+  header.size = read_le32();
+  std::printf("\nClut size: %ld\n", static_cast<long>(header.size));
+  header.x = read_le16();
+  header.y = read_le16();
+  header.w = read_le16();
+  header.h = read_le16();
+  std::printf("Clut X: %ld   Clut Y: %ld\n", static_cast<long>(header.x),
+              static_cast<long>(header.y));
+  std::printf("Clut W: %ld   Clut H: %ld\n", static_cast<long>(header.w),
+              static_cast<long>(header.h));
+
+  // Entries are 16-bit: an empty block, or one that ends inside an entry,
+  // cannot be turned into a well-formed array.
+  const std::int64_t entry_bytes =
+      static_cast<std::int64_t>(header.size) - clut_block_header_bytes;
+  if (entry_bytes <= 0 || entry_bytes % 2 != 0) fail(text_corrupt_input);
+  bytes_wanted = static_cast<std::uint64_t>(entry_bytes);
+  return header;
+}

@@ -1,0 +1,23 @@
+// Reads the front of a TIM image: header checks, CLUT block header, report.
+#pragma once
+
+#include <cstdint>
+
+/// The CLUT block header as stored.
+struct clut_header {
+  std::int32_t size;  // block length in bytes, its 12-byte header included
+  std::uint16_t x;
+  std::uint16_t y;
+  std::uint16_t w;
+  std::uint16_t h;
+};
+
+/// Next little-endian 32-bit word of in_file, as a signed number; a short
+/// read ends the run.
+std::int32_t read_le32();
+/// Next little-endian 16-bit field of in_file; a short read ends the run.
+std::uint16_t read_le16();
+/// Checks the TIM header, reads the CLUT block header and prints the report;
+/// returns only for a CLUT of a whole number of entries, with in_file at the
+/// first entry.
+clut_header read_clut_header();
