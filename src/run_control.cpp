@@ -57,6 +57,9 @@ void run_tool(int argc, char** argv)
     std::fputs(text_source_not_found, stdout);
     close_and_exit(EXIT_FAILURE);
   }
+  // The reader and the writer buffer for themselves; stdio's read-ahead would
+  // also take bytes from behind the CLUT block out of a pipe.
+  std::setvbuf(in_file, nullptr, _IONBF, 0);
   // Writing would empty the input before its first byte is read.
   if (is_same_file(in_file, out_path)) {
     std::fputs(text_same_file, stdout);
@@ -67,6 +70,7 @@ void run_tool(int argc, char** argv)
     std::fputs(text_cannot_open_output, stdout);
     close_and_exit(EXIT_FAILURE);
   }
+  std::setvbuf(out_file, nullptr, _IONBF, 0);
 
   const clut_header header = read_clut_header();
   write_palette_source(header, label);

@@ -1,0 +1,509 @@
+// Runs the built tool as a build would: console text, exit status and the
+// files it leaves, compared byte for byte.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tim_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char usage_line[] = "\nBORVEN <infile> <outfile> <label>\n";
+constexpr char corrupt_line[] = "*** ERROR: INPUT FILE CORRUPT!!!\n";
+constexpr char not_tim_line[] = "*** ERROR: NOT A TIM FILE!!!\n";
+constexpr char not_clut_line[] = "*** ERROR: NOT A 4 OR 8-BIT TIM FILE!!!\n";
+constexpr char not_found_line[] = "*** ERROR: SOURCE FILE NOT FOUND!!!!\n";
+constexpr char no_output_line[] = "*** ERROR: COULDN'T OPEN OUTPUT FILE!!!\n";
+constexpr char write_failed_line[] =
+    "*** ERROR: COULDN'T WRITE OUTPUT FILE!!!\n";
+constexpr char same_file_line[] =
+    "*** ERROR: INPUT AND OUTPUT ARE THE SAME FILE!!!\n";
+constexpr char previous_text[] = "previous contents\r\n";
+
+struct run_result {
+  int status = -1;
+  std::string out;
+};
+
+std::string drain(int fd)
+{
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<std::size_t>(got));
+  return text;
+}
+
+// Starts the tool without a shell, in `cwd`, so paths are the tests' own.
+// `unprivileged` drops root in the child, so permission checks apply there.
+run_result run_borven(const std::vector<std::string>& args,
+                      const fs::path& cwd, bool unprivileged = false,
+                      int stdin_fd = -1)
+{
+  std::vector<std::string> command{BORVEN_EXE};
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2];
+  if (::pipe(out_pipe) != 0) return {};
+  std::FILE* err_file = std::tmpfile();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(stdin_fd >= 0 ? stdin_fd : ::open("/dev/null", O_RDONLY), 0);
+    ::dup2(out_pipe[1], 1);
+    ::dup2(::fileno(err_file), 2);
+    ::close(out_pipe[0]);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  run_result result;
+  result.out = drain(out_pipe[0]);
+  ::close(out_pipe[0]);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                         : 128 + WTERMSIG(wait_status);
+  std::rewind(err_file);
+  std::string err;
+  for (int c; (c = std::fgetc(err_file)) != EOF;)
+    err += static_cast<char>(c);
+  std::fclose(err_file);
+  EXPECT_EQ(err, "") << "the tool writes nothing to standard error";
+  return result;
+}
+
+std::string defines_text(const std::string& label, unsigned x, unsigned y,
+                         unsigned w, unsigned h)
+{
+  return "#define " + label + "_x " + std::to_string(x) + "\r\n#define " +
+         label + "_y " + std::to_string(y) + "\r\n#define " + label + "_w " +
+         std::to_string(w) + "\r\n#define " + label + "_h " +
+         std::to_string(h) + "\r\n";
+}
+
+mode_t mode_of(const fs::path& path)
+{
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+class CliTest : public scratch_test {};
+
+// --- command line -----------------------------------------------------------
+
+TEST_F(CliTest, TooFewArgumentsPrintUsageAndTouchNothing)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  const std::vector<std::vector<std::string>> rows{
+      {}, {"in.tim"}, {"in.tim", "out.h"}};
+  for (const auto& args : rows) {
+    SCOPED_TRACE(args.size());
+    const run_result run = run_borven(args, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + usage_line);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+  }
+}
+
+TEST_F(CliTest, ArgumentsAfterTheLabelAreIgnored)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  const run_result three = run_borven({"in.tim", "three.h", "pal"}, dir);
+  const run_result five =
+      run_borven({"in.tim", "five.h", "pal", "extra", "more"}, dir);
+  EXPECT_EQ(three.status, 0);
+  EXPECT_EQ(five.status, 0);
+  EXPECT_EQ(five.out, three.out);
+  EXPECT_EQ(read_file(dir / "five.h"), read_file(dir / "three.h"));
+}
+
+// --- conversion -------------------------------------------------------------
+
+TEST_F(CliTest, FourBitClutIsWrittenExactly)
+{
+  tim_fields tim = valid_tim(8, 16, 1);
+  // Words from the bytes 1F 00 00 7C and 00 80 00 80 among them.
+  tim.entries = {0x001f, 0x7c00, 0x8000, 0x8000, 0x0000, 0x0000, 0xffff,
+                 0xffff, 0x1234, 0x5678, 0x00ab, 0xcd00, 0x0001, 0x0000,
+                 0x0000, 0x0001};
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, banner_text +
+                         "\nClut size: 44\nClut X: 0   Clut Y: 480\n"
+                         "Clut W: 16   Clut H: 1\n");
+  EXPECT_EQ(as_text(read_file(dir / "out.h")),
+            "#define pal_x 0\r\n"
+            "#define pal_y 480\r\n"
+            "#define pal_w 16\r\n"
+            "#define pal_h 1\r\n"
+            "unsigned long pal[]={0x7c00001f,0x80008000,0x00000000,"
+            "0xffffffff,\r\n"
+            "\t0x56781234,0xcd0000ab,0x00000001,0x00010000};\r\n"
+            "\t");
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+}
+
+TEST_F(CliTest, ClutsOfEveryShapeRoundTrip)
+{
+  struct row {
+    const char* name;
+    std::uint32_t flags;
+    std::uint16_t w, h;
+  };
+  const row rows[] = {
+      {"4-bit, one row", 8, 16, 1},    {"4-bit, four rows (size 140)", 8, 16, 4},
+      {"8-bit, one row", 9, 256, 1},   {"8-bit, three rows", 9, 256, 3},
+      {"one entry", 8, 1, 1},          {"three entries", 8, 3, 1},
+      {"five words, short last line", 8, 5, 2},
+      {"six words", 9, 4, 3},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const tim_fields tim = valid_tim(r.flags, r.w, r.h);
+    write_file(dir / "in.tim", tim_bytes(tim));
+    const run_result run = run_borven({"in.tim", "out.h", "clut"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_text(static_cast<int>(tim.size),
+                                                 0, 480, r.w, r.h));
+    const std::string text = as_text(read_file(dir / "out.h"));
+    EXPECT_EQ(text, defines_text("clut", 0, 480, r.w, r.h) +
+                        array_text("clut", words_of(tim.entries)));
+    EXPECT_EQ(text.find("};"), text.size() - 5);
+    EXPECT_EQ(text.substr(text.size() - 5), "};\r\n\t");
+  }
+}
+
+TEST_F(CliTest, EightBitClutFillsThirtyTwoLines)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(9, 256, 1)));
+  ASSERT_EQ(run_borven({"in.tim", "out.h", "pal"}, dir).status, 0);
+  const std::string text = as_text(read_file(dir / "out.h"));
+  std::size_t data_lines = 0;
+  for (std::size_t at = text.find("\r\n\t0x"); at != std::string::npos;
+       at = text.find("\r\n\t0x", at + 1))
+    ++data_lines;
+  EXPECT_EQ(data_lines, 31u);  // plus the opener's line
+  EXPECT_NE(text.find("pal[]={0x11011000,0x13031202,"), std::string::npos);
+}
+
+TEST_F(CliTest, DefinitionsAreUnsignedDecimal)
+{
+  tim_fields tim = valid_tim(8, 16, 1);
+  tim.x = 0xffff;  // stored as FF FF
+  tim.w = 0x0100;  // stored as 00 01
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const run_result run = run_borven({"in.tim", "out.h", "p"}, dir);
+  EXPECT_EQ(run.out, banner_text + "\nClut size: 44\nClut X: 65535   Clut Y: "
+                                   "480\nClut W: 256   Clut H: 1\n");
+  EXPECT_EQ(as_text(read_file(dir / "out.h")).substr(0, 68),
+            "#define p_x 65535\r\n#define p_y 480\r\n#define p_w 256\r\n"
+            "#define p_h 1\r\n");
+}
+
+TEST_F(CliTest, LabelIsWrittenVerbatim)
+{
+  const std::string label = "not a-C.name/\xce\xbb";
+  const tim_fields tim = valid_tim(8, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  ASSERT_EQ(run_borven({"in.tim", "out.h", label}, dir).status, 0);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")),
+            defines_text(label, 0, 480, 16, 1) +
+                array_text(label, words_of(tim.entries)));
+}
+
+TEST_F(CliTest, NothingBehindTheClutBlockIsRead)
+{
+  tim_fields tim = valid_tim(8, 3, 1);  // odd entry count: a half word last
+  const bytes input = tim_bytes(tim);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(::write(pipe_fds[1], input.data(), input.size()),
+            static_cast<ssize_t>(input.size()));
+  ::close(pipe_fds[1]);
+  const run_result run =
+      run_borven({"/dev/stdin", "out.h", "pal"}, dir, false, pipe_fds[0]);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")),
+            defines_text("pal", 0, 480, 3, 1) +
+                "unsigned long pal[]={0x11011000,0x00001202};\r\n\t");
+  bytes left(input.size());
+  const ssize_t got = ::read(pipe_fds[0], left.data(), left.size());
+  ::close(pipe_fds[0]);
+  left.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  EXPECT_EQ(left, tim.tail);
+}
+
+// --- rejected input ---------------------------------------------------------
+
+struct rejected_input {
+  const char* name;
+  bytes input;
+  std::string after_banner;
+};
+
+bytes cut(bytes data, std::size_t length)
+{
+  data.resize(length);
+  return data;
+}
+
+tim_fields with_size(std::uint32_t size)
+{
+  tim_fields tim = valid_tim(8, 16, 1);
+  tim.size = size;
+  return tim;
+}
+
+tim_fields with_identifier(std::uint32_t identifier)
+{
+  tim_fields tim = valid_tim(8, 16, 1);
+  tim.identifier = identifier;
+  return tim;
+}
+
+tim_fields with_flags(std::uint32_t flags)
+{
+  tim_fields tim = valid_tim(8, 16, 1);
+  tim.flags = flags;
+  return tim;
+}
+
+std::vector<rejected_input> rejected_inputs()
+{
+  const bytes valid = tim_bytes(valid_tim(8, 16, 1));
+  const std::string geometry = "Clut X: 0   Clut Y: 480\nClut W: 16   Clut H: 1\n";
+  return {
+      {"empty file", {}, corrupt_line},
+      {"three bytes", cut(valid, 3), corrupt_line},
+      {"identifier 17", tim_bytes(with_identifier(17)), not_tim_line},
+      {"identifier with an upper byte", tim_bytes(with_identifier(0x01000010)), not_tim_line},
+      {"identifier only", cut(valid, 4), corrupt_line},
+      {"flags 0", tim_bytes(with_flags(0)), not_clut_line},
+      {"flags 2", tim_bytes(with_flags(2)), not_clut_line},
+      {"flags 8 plus a bit", tim_bytes(with_flags(8 | 2)), not_clut_line},
+      {"flags 9 plus a high bit", tim_bytes(with_flags(0x80000009)),
+       not_clut_line},
+      {"cut in the block length", cut(valid, 10), corrupt_line},
+      {"cut in the geometry", cut(valid, 17),
+       "\nClut size: 44\n" + std::string(corrupt_line)},
+      {"cut in the entries", cut(valid, 30),
+       report_text(44, 0, 480, 16, 1) + corrupt_line},
+      {"block length -1", tim_bytes(with_size(0xffffffff)),
+       report_text(-1, 0, 480, 16, 1) + corrupt_line},
+      {"block length of the header alone", tim_bytes(with_size(12)),
+       report_text(12, 0, 480, 16, 1) + corrupt_line},
+      {"block length below its header", tim_bytes(with_size(11)),
+       report_text(11, 0, 480, 16, 1) + corrupt_line},
+      {"block ends inside an entry", tim_bytes(with_size(45)),
+       report_text(45, 0, 480, 16, 1) + corrupt_line},
+      {"block length INT32_MIN does not wrap",
+       tim_bytes(with_size(0x80000000)),
+       "\nClut size: -2147483648\n" + geometry + corrupt_line},
+      {"block longer than the file", tim_bytes(with_size(0x7fffffff)),
+       report_text(0x7fffffff, 0, 480, 16, 1) + corrupt_line},
+  };
+}
+
+TEST_F(CliTest, RejectedInputLeavesTheOutputPathAsItWas)
+{
+  for (const rejected_input& row : rejected_inputs()) {
+    SCOPED_TRACE(row.name);
+    write_file(dir / "in.tim", row.input);
+    for (const bool existing : {false, true}) {
+      fs::remove(dir / "out.h");
+      if (existing) write_file(dir / "out.h", std::string(previous_text));
+      const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, banner_text + row.after_banner);
+      if (existing) {
+        EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+      } else {
+        EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+      }
+    }
+  }
+}
+
+TEST_F(CliTest, EveryCutBeforeTheLastEntryFailsAndLaterCutsSucceed)
+{
+  const tim_fields tim = valid_tim(8, 16, 1);
+  const bytes whole = tim_bytes(tim);
+  const std::size_t last_read = 20 + 2 * tim.entries.size();
+  write_file(dir / "in.tim", whole);
+  ASSERT_EQ(run_borven({"in.tim", "good.h", "pal"}, dir).status, 0);
+  const bytes good = read_file(dir / "good.h");
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    write_file(dir / "in.tim", cut(whole, length));
+    write_file(dir / "out.h", std::string(previous_text));
+    const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+    if (length < last_read) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out.substr(run.out.size() - sizeof corrupt_line + 1),
+                corrupt_line);
+      EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    } else {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(read_file(dir / "out.h"), good);
+    }
+    EXPECT_EQ(listing(dir).size(), 3u);
+  }
+}
+
+// --- files ------------------------------------------------------------------
+
+TEST_F(CliTest, MissingInputLeavesTheOutputPathAlone)
+{
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing);
+    if (existing) write_file(dir / "out.h", std::string(previous_text));
+    const run_result run = run_borven({"missing.tim", "out.h", "pal"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + not_found_line);
+    EXPECT_EQ(fs::exists(dir / "out.h"), existing);
+    if (existing) {
+      EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    }
+  }
+}
+
+TEST_F(CliTest, DirectoryAsInputIsNotFound)
+{
+  fs::create_directory(dir / "sub");
+  const run_result run = run_borven({"sub", "out.h", "pal"}, dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, banner_text + not_found_line);
+  EXPECT_FALSE(fs::exists(dir / "out.h"));
+}
+
+TEST_F(CliTest, UnopenableOutputIsReportedAndNothingIsCreated)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  fs::create_directory(dir / "sub");
+  for (const char* out : {"no/such/dir/out.h", "sub", "in.tim/out.h"}) {
+    SCOPED_TRACE(out);
+    const run_result run = run_borven({"in.tim", out, "pal"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + no_output_line);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "sub"}));
+    EXPECT_TRUE(fs::is_empty(dir / "sub"));
+  }
+}
+
+// Root may write anywhere, so these run the tool as an ordinary user there.
+TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
+{
+  fs::permissions(dir, fs::perms::all);
+  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  fs::permissions(dir / "in.tim", fs::perms::all);
+  write_file(dir / "locked.h", std::string(previous_text));
+  fs::permissions(dir / "locked.h", fs::perms::owner_read |
+                                        fs::perms::group_read |
+                                        fs::perms::others_read);
+  fs::create_directory(dir / "shut");
+  fs::permissions(dir / "shut", fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::others_read |
+                                    fs::perms::others_exec);
+  for (const char* out : {"locked.h", "shut/new.h"}) {
+    SCOPED_TRACE(out);
+    const run_result run = run_borven({"in.tim", out, "pal"}, dir, true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + no_output_line);
+  }
+  EXPECT_EQ(as_text(read_file(dir / "locked.h")), previous_text);
+  EXPECT_TRUE(fs::is_empty(dir / "shut"));
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{"in.tim", "locked.h", "shut"}));
+}
+
+TEST_F(CliTest, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
+{
+  const tim_fields tim = valid_tim(8, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  write_file(dir / "old.h", std::string(previous_text));
+  ::chmod((dir / "old.h").c_str(), 0604);
+  const mode_t saved = ::umask(027);
+  const run_result replaced = run_borven({"in.tim", "old.h", "pal"}, dir);
+  const run_result created = run_borven({"in.tim", "new.h", "pal"}, dir);
+  ::umask(saved);
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(created.status, 0);
+  const std::string expected = defines_text("pal", 0, 480, 16, 1) +
+                               array_text("pal", words_of(tim.entries));
+  EXPECT_EQ(as_text(read_file(dir / "old.h")), expected);
+  EXPECT_EQ(as_text(read_file(dir / "new.h")), expected);
+  EXPECT_EQ(mode_of(dir / "old.h"), 0604u);
+  EXPECT_EQ(mode_of(dir / "new.h"), 0640u);
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{"in.tim", "new.h", "old.h"}));
+}
+
+TEST_F(CliTest, SymbolicLinkStaysALinkAndItsTargetGetsTheText)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  ASSERT_EQ(run_borven({"in.tim", "plain.h", "pal"}, dir).status, 0);
+  fs::create_directory(dir / "real");
+  write_file(dir / "real" / "kept.h", std::string(previous_text));
+  fs::create_symlink("real/kept.h", dir / "link.h");
+  fs::create_symlink("real/later.h", dir / "dangling.h");
+  for (const char* link : {"link.h", "dangling.h"}) {
+    SCOPED_TRACE(link);
+    EXPECT_EQ(run_borven({"in.tim", link, "pal"}, dir).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+    EXPECT_EQ(read_file(dir / link), read_file(dir / "plain.h"));
+  }
+  EXPECT_EQ(listing(dir / "real"),
+            (std::vector<std::string>{"kept.h", "later.h"}));
+}
+
+TEST_F(CliTest, DevicesAreWrittenDirectly)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(9, 256, 1)));
+  const run_result null_run = run_borven({"in.tim", "/dev/null", "pal"}, dir);
+  EXPECT_EQ(null_run.status, 0);
+  EXPECT_EQ(null_run.out, banner_text + report_text(524, 0, 480, 256, 1));
+  const run_result full_run = run_borven({"in.tim", "/dev/full", "pal"}, dir);
+  EXPECT_EQ(full_run.status, 1);
+  EXPECT_EQ(full_run.out, banner_text + report_text(524, 0, 480, 256, 1) +
+                              write_failed_line);
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+}
+
+TEST_F(CliTest, SameFileUnderAnyNameIsRefusedUntouched)
+{
+  const bytes input = tim_bytes(valid_tim(8, 16, 1));
+  write_file(dir / "in.tim", input);
+  fs::create_hard_link(dir / "in.tim", dir / "hard.tim");
+  fs::create_symlink("in.tim", dir / "soft.tim");
+  for (const char* out : {"in.tim", "./in.tim", "hard.tim", "soft.tim"}) {
+    SCOPED_TRACE(out);
+    const run_result run = run_borven({"in.tim", out, "pal"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + same_file_line);
+    EXPECT_EQ(read_file(dir / "in.tim"), input);
+  }
+  EXPECT_EQ(run_borven({"soft.tim", "in.tim", "pal"}, dir).out,
+            banner_text + same_file_line);
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{"hard.tim", "in.tim", "soft.tim"}));
+}
+
+}  // namespace

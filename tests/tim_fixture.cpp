@@ -1,0 +1,159 @@
+// Test inputs laid out from named fields, and the scratch directories the
+// tests run them in.
+#include "tim_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void put16(bytes& out, std::uint32_t value)
+{
+  out.push_back(static_cast<unsigned char>(value & 0xff));
+  out.push_back(static_cast<unsigned char>(value >> 8 & 0xff));
+}
+
+void put32(bytes& out, std::uint32_t value)
+{
+  put16(out, value & 0xffff);
+  put16(out, value >> 16);
+}
+
+}  // namespace
+
+const std::string banner_text =
+    "\nBORVEN --- TIM CLUT EXTRACTOR\nVersion 0.6  --- TIM CLUT to C source\n";
+
+std::vector<std::uint16_t> counting_entries(std::size_t count)
+{
+  std::vector<std::uint16_t> entries(count);
+  for (std::size_t i = 0; i < count; ++i)
+    entries[i] = static_cast<std::uint16_t>(0x1000 + 0x0101 * i);
+  return entries;
+}
+
+bytes tim_bytes(const tim_fields& fields)
+{
+  bytes out;
+  put32(out, fields.identifier);
+  put32(out, fields.flags);
+  put32(out, fields.size);
+  put16(out, fields.x);
+  put16(out, fields.y);
+  put16(out, fields.w);
+  put16(out, fields.h);
+  for (const std::uint16_t entry : fields.entries) put16(out, entry);
+  out.insert(out.end(), fields.tail.begin(), fields.tail.end());
+  return out;
+}
+
+tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h)
+{
+  tim_fields fields;
+  fields.flags = flags;
+  fields.w = w;
+  fields.h = h;
+  fields.entries = counting_entries(std::size_t{w} * h);
+  fields.size = static_cast<std::uint32_t>(12 + 2 * fields.entries.size());
+  // Pixel block: 8 by 2 pixels; distinctive bytes, so reading them shows.
+  put32(fields.tail, 12 + 8);
+  put16(fields.tail, 320);
+  put16(fields.tail, 0);
+  put16(fields.tail, flags == 8 ? 2 : 4);
+  put16(fields.tail, 2);
+  for (int i = 0; i < 8; ++i) fields.tail.push_back(0xee);
+  return fields;
+}
+
+std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
+                        unsigned h)
+{
+  return "\nClut size: " + std::to_string(size) + "\nClut X: " +
+         std::to_string(x) + "   Clut Y: " + std::to_string(y) +
+         "\nClut W: " + std::to_string(w) + "   Clut H: " + std::to_string(h) +
+         "\n";
+}
+
+std::string array_text(const std::string& label,
+                       const std::vector<std::uint32_t>& words)
+{
+  std::string text = "unsigned long " + label + "[]={";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%08lx",
+                  static_cast<unsigned long>(words[i]));
+    text += word;
+    const bool last = i + 1 == words.size();
+    text += last ? "};" : ",";
+    if (last || (i + 1) % 4 == 0) text += "\r\n\t";
+  }
+  return text;
+}
+
+std::vector<std::uint32_t> words_of(const std::vector<std::uint16_t>& entries)
+{
+  std::vector<std::uint32_t> words;
+  for (std::size_t i = 0; i < entries.size(); i += 2) {
+    const std::uint32_t high = i + 1 < entries.size() ? entries[i + 1] : 0;
+    words.push_back(entries[i] | high << 16);
+  }
+  return words;
+}
+
+bytes read_file(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in),
+               std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const bytes& data)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()),
+            static_cast<std::streamsize>(data.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+void write_file(const fs::path& path, const std::string& text)
+{
+  write_file(path, bytes(text.begin(), text.end()));
+}
+
+std::string as_text(const bytes& data)
+{
+  return std::string(data.begin(), data.end());
+}
+
+std::vector<std::string> listing(const fs::path& directory)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void scratch_test::SetUp()
+{
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  dir = fs::temp_directory_path() /
+        ("borven-test-" + std::to_string(::getpid()) + "-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+}
+
+void scratch_test::TearDown()
+{
+  std::error_code ignored;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(dir, ignored);
+}

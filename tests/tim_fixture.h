@@ -1,0 +1,60 @@
+// Test inputs laid out from named fields, and the scratch directories and
+// child processes the tests run them in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using bytes = std::vector<unsigned char>;
+
+/// The front of a TIM file, field by field.
+struct tim_fields {
+  std::uint32_t identifier = 16;
+  std::uint32_t flags = 8;
+  std::uint32_t size = 44;
+  std::uint16_t x = 0;
+  std::uint16_t y = 480;
+  std::uint16_t w = 16;
+  std::uint16_t h = 1;
+  std::vector<std::uint16_t> entries;  // CLUT entries in file order
+  bytes tail;                          // anything after the CLUT block
+};
+
+/// A CLUT of `count` distinct entries, so misplaced ones show.
+std::vector<std::uint16_t> counting_entries(std::size_t count);
+/// The file's bytes, little-endian throughout.
+bytes tim_bytes(const tim_fields& fields);
+/// A complete valid TIM: a w by h CLUT block of counting entries, then a
+/// small pixel block.
+tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h);
+
+/// The report printed for a header that was read in full.
+std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
+                        unsigned h);
+/// The banner every run starts with.
+extern const std::string banner_text;
+
+/// The word array text for the given words, as the tool lays it out.
+std::string array_text(const std::string& label,
+                       const std::vector<std::uint32_t>& words);
+/// Pairs entries into words, the earlier entry in the low half.
+std::vector<std::uint32_t> words_of(const std::vector<std::uint16_t>& entries);
+
+bytes read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const bytes& data);
+void write_file(const std::filesystem::path& path, const std::string& text);
+std::string as_text(const bytes& data);
+/// Names in a directory, sorted, to show that nothing stray was left.
+std::vector<std::string> listing(const std::filesystem::path& directory);
+
+/// A fresh directory per test, removed afterwards.
+class scratch_test : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path dir;
+};
