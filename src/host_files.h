@@ -4,8 +4,9 @@
 
 #include <cstdio>
 
-/// True when the open stream is a directory rather than a file's data.
-bool is_directory(std::FILE* stream);
+/// Opens the input for binary reading; null when that fails or the path is a
+/// directory.
+std::FILE* open_input(const char* path);
 /// True when the open stream is a regular file and path names that same file.
 bool is_same_file(std::FILE* stream, const char* path);
 /// Opens the output for binary writing: a fresh file beside a regular or

@@ -86,10 +86,17 @@ int create_temp_beside(const std::string& target, mode_t mode)
 
 }  // namespace
 
-bool is_directory(std::FILE* stream)
+std::FILE* open_input(const char* path)
 {
+  std::FILE* stream = std::fopen(path, "rb");
   struct stat info {};
-  return ::fstat(::fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
+  // Opening a directory works here, but it has no bytes to give.
+  if (stream != nullptr &&
+      (::fstat(::fileno(stream), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  return stream;
 }
 
 bool is_same_file(std::FILE* stream, const char* path)

@@ -52,8 +52,8 @@ void run_tool(int argc, char** argv)
   const char* const out_path = argv[2];
   const char* const label = argv[3];
 
-  in_file = std::fopen(in_path, "rb");
-  if (in_file == nullptr || is_directory(in_file)) {
+  in_file = open_input(in_path);
+  if (in_file == nullptr) {
     std::fputs(text_source_not_found, stdout);
     close_and_exit(EXIT_FAILURE);
   }
