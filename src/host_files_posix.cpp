@@ -57,10 +57,16 @@ std::string follow_links(std::string path)
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
     std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), &link[0], link.size());
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
     if (length < 0 || static_cast<std::size_t>(length) >= link.size()) break;
     link.resize(static_cast<std::size_t>(length));
-    path = link[0] == '/' ? link : directory_of(path) + "/" + link;
+    if (link[0] == '/') {
+      path = link;
+    } else {
+      path = directory_of(path);
+      path += '/';
+      path += link;
+    }
   }
   return path;
 }
