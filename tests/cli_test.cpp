@@ -1,8 +1,6 @@
 // Runs the built tool as a build would: console text, exit status and the
 // files it leaves, compared byte for byte.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,66 +24,6 @@ constexpr char write_failed_line[] =
 constexpr char same_file_line[] =
     "*** ERROR: INPUT AND OUTPUT ARE THE SAME FILE!!!\n";
 constexpr char previous_text[] = "previous contents\r\n";
-
-struct run_result {
-  int status = -1;
-  std::string out;
-};
-
-std::string drain(int fd)
-{
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
-    text.append(chunk, static_cast<std::size_t>(got));
-  return text;
-}
-
-// Starts the tool without a shell, in `cwd`, so paths are the tests' own.
-// `unprivileged` drops root in the child, so permission checks apply there.
-run_result run_borven(const std::vector<std::string>& args,
-                      const fs::path& cwd, bool unprivileged = false,
-                      int stdin_fd = -1)
-{
-  std::vector<std::string> command{BORVEN_EXE};
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : command) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  int out_pipe[2];
-  if (::pipe(out_pipe) != 0) return {};
-  std::FILE* err_file = std::tmpfile();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(stdin_fd >= 0 ? stdin_fd : ::open("/dev/null", O_RDONLY), 0);
-    ::dup2(out_pipe[1], 1);
-    ::dup2(::fileno(err_file), 2);
-    ::close(out_pipe[0]);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    if (unprivileged && ::geteuid() == 0 &&
-        (::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  run_result result;
-  result.out = drain(out_pipe[0]);
-  ::close(out_pipe[0]);
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                         : 128 + WTERMSIG(wait_status);
-  std::rewind(err_file);
-  std::string err;
-  for (int c; (c = std::fgetc(err_file)) != EOF;)
-    err += static_cast<char>(c);
-  std::fclose(err_file);
-  EXPECT_EQ(err, "") << "the tool writes nothing to standard error";
-  return result;
-}
 
 std::string defines_text(const std::string& label, unsigned x, unsigned y,
                          unsigned w, unsigned h)

@@ -1,7 +1,9 @@
-// Test inputs laid out from named fields, and the scratch directories the
-// tests run them in.
+// Test inputs laid out from named fields, and the scratch directories and
+// child processes the tests run them in.
 #include "tim_fixture.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +27,74 @@ void put32(bytes& out, std::uint32_t value)
   put16(out, value >> 16);
 }
 
+std::string drain(int fd)
+{
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<std::size_t>(got));
+  return text;
+}
+
+run_result run_child(const std::vector<std::string>& args, const fs::path& cwd,
+                     bool unprivileged, int stdin_fd, unsigned seconds)
+{
+  std::vector<std::string> command{BORVEN_EXE};
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2];
+  if (::pipe(out_pipe) != 0) return {};
+  std::FILE* err_file = std::tmpfile();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(stdin_fd >= 0 ? stdin_fd : ::open("/dev/null", O_RDONLY), 0);
+    ::dup2(out_pipe[1], 1);
+    ::dup2(::fileno(err_file), 2);
+    ::close(out_pipe[0]);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(126);
+    // A pending alarm survives exec, so it times the tool itself.
+    if (seconds != 0) ::alarm(seconds);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  run_result result;
+  result.out = drain(out_pipe[0]);
+  ::close(out_pipe[0]);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                         : 128 + WTERMSIG(wait_status);
+  std::rewind(err_file);
+  std::string err;
+  for (int c; (c = std::fgetc(err_file)) != EOF;)
+    err += static_cast<char>(c);
+  std::fclose(err_file);
+  EXPECT_EQ(err, "") << "the tool writes nothing to standard error";
+  return result;
+}
+
 }  // namespace
+
+run_result run_borven(const std::vector<std::string>& args, const fs::path& cwd,
+                      bool unprivileged, int stdin_fd)
+{
+  return run_child(args, cwd, unprivileged, stdin_fd, 0);
+}
+
+run_result run_borven_within(unsigned seconds,
+                             const std::vector<std::string>& args,
+                             const fs::path& cwd)
+{
+  return run_child(args, cwd, false, -1, seconds);
+}
 
 const std::string banner_text =
     "\nBORVEN --- TIM CLUT EXTRACTOR\nVersion 0.6  --- TIM CLUT to C source\n";

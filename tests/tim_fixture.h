@@ -51,6 +51,25 @@ std::string as_text(const bytes& data);
 /// Names in a directory, sorted, to show that nothing stray was left.
 std::vector<std::string> listing(const std::filesystem::path& directory);
 
+/// What a run of the tool showed: exit status (128 + signal when killed) and
+/// standard output.
+struct run_result {
+  int status = -1;
+  std::string out;
+};
+
+/// Starts the built tool without a shell, in `cwd`, so paths are the tests'
+/// own; standard input is `stdin_fd`, or /dev/null. `unprivileged` drops root
+/// in the child, so permission checks apply there. Expects nothing on
+/// standard error.
+run_result run_borven(const std::vector<std::string>& args,
+                      const std::filesystem::path& cwd,
+                      bool unprivileged = false, int stdin_fd = -1);
+/// The same, but a run that takes longer than `seconds` is ended by SIGALRM.
+run_result run_borven_within(unsigned seconds,
+                             const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd);
+
 /// A fresh directory per test, removed afterwards.
 class scratch_test : public testing::Test {
  protected:
