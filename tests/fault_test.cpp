@@ -1,0 +1,321 @@
+// Faults from outside the tool: a disk that fills up, a device that takes no
+// bytes, a kill in the middle of a run, inputs that are not plain files. The
+// old output must survive each one, and no temporary file may stay behind.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tim_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char corrupt_line[] = "*** ERROR: INPUT FILE CORRUPT!!!\n";
+constexpr char not_found_line[] = "*** ERROR: SOURCE FILE NOT FOUND!!!!\n";
+constexpr char same_file_line[] =
+    "*** ERROR: INPUT AND OUTPUT ARE THE SAME FILE!!!\n";
+constexpr char write_failed_line[] =
+    "*** ERROR: COULDN'T WRITE OUTPUT FILE!!!\n";
+constexpr char previous_text[] = "previous contents\r\n";
+
+std::string expected_output(const std::string& label, const tim_fields& tim)
+{
+  return "#define " + label + "_x " + std::to_string(tim.x) + "\r\n#define " +
+         label + "_y " + std::to_string(tim.y) + "\r\n#define " + label +
+         "_w " + std::to_string(tim.w) + "\r\n#define " + label + "_h " +
+         std::to_string(tim.h) + "\r\n" + array_text(label, words_of(tim.entries));
+}
+
+std::string report_for(const tim_fields& tim)
+{
+  return report_text(static_cast<std::int32_t>(tim.size), tim.x, tim.y, tim.w,
+                     tim.h);
+}
+
+// Opens a FIFO for writing once its reader has it open; -1 after `patience`.
+int open_fifo_writer(const fs::path& fifo, std::chrono::seconds patience)
+{
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return -1;
+}
+
+bool write_all(int fd, const unsigned char* data, std::size_t size)
+{
+  while (size != 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Writing to a FIFO whose reader is gone must fail, not end the test.
+class ignore_sigpipe {
+ public:
+  ignore_sigpipe() : saved_(std::signal(SIGPIPE, SIG_IGN)) {}
+  ~ignore_sigpipe() { std::signal(SIGPIPE, saved_); }
+  ignore_sigpipe(const ignore_sigpipe&) = delete;
+  ignore_sigpipe& operator=(const ignore_sigpipe&) = delete;
+
+ private:
+  void (*saved_)(int);
+};
+
+class FaultTest : public scratch_test {};
+
+// --- a disk that fills up ---------------------------------------------------
+
+class FullDiskTest : public scratch_test {
+ protected:
+  void SetUp() override
+  {
+    scratch_test::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    disk = dir / "disk";
+    fs::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=256k,mode=0755") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    mounted = true;
+  }
+  void TearDown() override
+  {
+    if (mounted) ::umount2(disk.c_str(), MNT_DETACH);
+    scratch_test::TearDown();
+  }
+
+  // Fills the disk until `left` bytes remain free.
+  void leave_free(std::uint64_t left)
+  {
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &info), 0);
+    const std::uint64_t free_bytes = std::uint64_t{info.f_bavail} * info.f_frsize;
+    ASSERT_GE(free_bytes, left);
+    write_file(disk / "filler", bytes(free_bytes - left, 0x5a));
+    ASSERT_EQ(::statvfs(disk.c_str(), &info), 0);
+    ASSERT_EQ(std::uint64_t{info.f_bavail} * info.f_frsize, left);
+  }
+
+  fs::path disk;
+  bool mounted = false;
+};
+
+TEST_F(FullDiskTest, DiskFillingMidwayKeepsTheOldOutput)
+{
+  // 8192 words: about 96 KiB of text, written in 64 KiB pieces.
+  const tim_fields tim = valid_tim(9, 256, 64);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  struct row {
+    const char* name;
+    std::uint64_t free_bytes;
+    bool existing;
+  };
+  const row rows[] = {
+      {"no room at all, new file", 0, false},
+      {"no room at all, old file", 0, true},
+      {"one page, old file", 4096, true},
+      {"room for the first piece only, new file", 80 * 1024, false},
+      {"room for the first piece only, old file", 80 * 1024, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (const auto& entry : fs::directory_iterator(disk)) fs::remove(entry);
+    if (r.existing) write_file(disk / "out.h", std::string(previous_text));
+    leave_free(r.free_bytes);
+    const run_result run = run_borven({"in.tim", "disk/out.h", "pal"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + report_for(tim) + write_failed_line);
+    if (r.existing) {
+      EXPECT_EQ(as_text(read_file(disk / "out.h")), previous_text);
+      EXPECT_EQ(listing(disk), (std::vector<std::string>{"filler", "out.h"}));
+    } else {
+      EXPECT_EQ(listing(disk), std::vector<std::string>{"filler"});
+    }
+  }
+  // The same run with room to spare: the failures above were the disk's.
+  for (const auto& entry : fs::directory_iterator(disk)) fs::remove(entry);
+  write_file(disk / "out.h", std::string(previous_text));
+  const run_result run = run_borven({"in.tim", "disk/out.h", "pal"}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(as_text(read_file(disk / "out.h")), expected_output("pal", tim));
+  EXPECT_EQ(listing(disk), std::vector<std::string>{"out.h"});
+}
+
+TEST_F(FaultTest, FullDeviceFailsTheRunDirectOrThroughALink)
+{
+  const tim_fields tim = valid_tim(9, 256, 64);  // many pieces of text
+  write_file(dir / "in.tim", tim_bytes(tim));
+  fs::create_symlink("/dev/full", dir / "full.h");
+  for (const char* out : {"/dev/full", "full.h"}) {
+    SCOPED_TRACE(out);
+    const run_result run = run_borven({"in.tim", out, "pal"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + report_for(tim) + write_failed_line);
+    EXPECT_TRUE(fs::is_symlink(dir / "full.h"));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"full.h", "in.tim"}));
+  }
+}
+
+// --- a kill in the middle of a run ------------------------------------------
+
+TEST_F(FaultTest, KilledMidwayLeavesTheOldOutput)
+{
+  // 128 Ki entries, fed through a FIFO half at a time: the tool is stopped
+  // while it waits for the second half, its temporary file already begun.
+  const tim_fields tim = valid_tim(9, 256, 512);
+  const bytes input = tim_bytes(tim);
+  const std::size_t first_half = input.size() / 2;
+  ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+  const ignore_sigpipe no_sigpipe;
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    write_file(dir / "out.h", std::string(previous_text));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      ::dup2(null_fd, 0);
+      ::dup2(null_fd, 1);
+      std::signal(SIGPIPE, SIG_DFL);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::execl(BORVEN_EXE, BORVEN_EXE, "in.fifo", "out.h", "pal",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
+    EXPECT_GE(fifo, 0) << "the tool never opened its input";
+    EXPECT_TRUE(fifo >= 0 && write_all(fifo, input.data(), first_half));
+    // The tool has read the first half once it has published text for it.
+    bool midway = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!midway && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".borven-", 0) == 0 &&
+            fs::file_size(entry.path()) >= first_half)
+          midway = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(midway) << "no temporary file grew to half the output";
+    ::kill(child, signal_number);
+    int wait_status = 0;
+    ::waitpid(child, &wait_status, 0);
+    if (fifo >= 0) ::close(fifo);
+    EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number)
+        << "wait status " << wait_status;
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    if (signal_number == SIGKILL) {
+      // No code runs after SIGKILL: its temporary file stays, under its own
+      // name and never the output's.
+      for (const std::string& name : listing(dir))
+        if (name.rfind(".borven-", 0) == 0 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0)
+          fs::remove(dir / name);
+    }
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "out.h"}));
+  }
+}
+
+// --- inputs that are not plain files ----------------------------------------
+
+TEST_F(FaultTest, InputsThatAreNotPlainFiles)
+{
+  const tim_fields tim = valid_tim(8, 16, 2);
+  const bytes whole = tim_bytes(tim);
+  const bytes cut(whole.begin(), whole.begin() + 30);
+  const std::string converted = expected_output("pal", tim);
+  fs::create_directory(dir / "sub");
+  ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+  write_file(dir / "in.tim", whole);
+
+  enum class feed { none, fifo, stdin_pipe, stdin_file };
+  struct row {
+    const char* name;
+    const char* input;
+    feed how;
+    const char* stdin_path;  // for stdin_file
+    bytes data;              // for fifo and stdin_pipe
+    std::string after_banner;
+    bool converts;
+  };
+  const row rows[] = {
+      {"a directory", "sub", feed::none, nullptr, {}, not_found_line, false},
+      {"a FIFO fed a whole TIM", "in.fifo", feed::fifo, nullptr, whole,
+       report_for(tim), true},
+      {"a FIFO closed at once", "in.fifo", feed::fifo, nullptr, {},
+       corrupt_line, false},
+      {"a FIFO closed inside the entries", "in.fifo", feed::fifo, nullptr, cut,
+       report_for(tim) + corrupt_line, false},
+      {"/dev/stdin from a pipe", "/dev/stdin", feed::stdin_pipe, nullptr, whole,
+       report_for(tim), true},
+      {"/dev/stdin from a pipe closed inside the entries", "/dev/stdin",
+       feed::stdin_pipe, nullptr, cut, report_for(tim) + corrupt_line, false},
+      {"/dev/stdin from /dev/null", "/dev/stdin", feed::stdin_file,
+       "/dev/null", {}, corrupt_line, false},
+      {"/dev/stdin from a file", "/dev/stdin", feed::stdin_file, "in.tim", {},
+       report_for(tim), true},
+      {"/dev/stdin from the output itself", "/dev/stdin", feed::stdin_file,
+       "out.h", {}, same_file_line, false},
+  };
+  const ignore_sigpipe no_sigpipe;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / "out.h", std::string(previous_text));
+    int stdin_fd = -1;
+    std::thread writer;
+    if (r.how == feed::fifo) {
+      writer = std::thread([&dir = dir, &data = r.data] {
+        const int fd = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
+        if (fd >= 0) {
+          write_all(fd, data.data(), data.size());
+          ::close(fd);
+        }
+      });
+    } else if (r.how == feed::stdin_pipe) {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      EXPECT_TRUE(write_all(fds[1], r.data.data(), r.data.size()));
+      ::close(fds[1]);
+      stdin_fd = fds[0];
+    } else if (r.how == feed::stdin_file) {
+      stdin_fd = ::open(fs::path(r.stdin_path).is_absolute()
+                            ? r.stdin_path
+                            : (dir / r.stdin_path).c_str(),
+                        O_RDONLY);
+      ASSERT_GE(stdin_fd, 0);
+    }
+    const run_result run =
+        run_borven({r.input, "out.h", "pal"}, dir, false, stdin_fd);
+    if (writer.joinable()) writer.join();
+    if (stdin_fd >= 0) ::close(stdin_fd);
+    EXPECT_EQ(run.status, r.converts ? 0 : 1);
+    EXPECT_EQ(run.out, banner_text + r.after_banner);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")),
+              r.converts ? converted : previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "in.tim",
+                                                      "out.h", "sub"}));
+  }
+}
+
+}  // namespace
