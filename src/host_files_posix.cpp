@@ -117,6 +117,8 @@ bool is_same_file(std::FILE* stream, const char* path)
 
 std::FILE* open_output(const char* path)
 {
+  // No file can ever stand at an empty name, so it could never be published.
+  if (*path == '\0') return nullptr;
   target_path = follow_links(path);
   struct stat info {};
   bool replacing = false;

@@ -346,6 +346,16 @@ TEST_F(CliTest, UnopenableOutputIsReportedAndNothingIsCreated)
   }
 }
 
+// An empty name passes for a missing file, yet nothing can be renamed onto it.
+TEST_F(CliTest, EmptyOutputPathIsRefusedBeforeReading)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  const run_result run = run_borven({"in.tim", "", "pal"}, dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, banner_text + no_output_line);
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+}
+
 // Root may write anywhere, so these run the tool as an ordinary user there.
 TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
 {
