@@ -35,7 +35,8 @@ std::string expected_output(const std::string& label, const tim_fields& tim)
   return "#define " + label + "_x " + std::to_string(tim.x) + "\r\n#define " +
          label + "_y " + std::to_string(tim.y) + "\r\n#define " + label +
          "_w " + std::to_string(tim.w) + "\r\n#define " + label + "_h " +
-         std::to_string(tim.h) + "\r\n" + array_text(label, words_of(tim.entries));
+         std::to_string(tim.h) + "\r\n" +
+         array_text(label, words_of(tim.entries));
 }
 
 std::string report_for(const tim_fields& tim)
@@ -111,7 +112,8 @@ class FullDiskTest : public scratch_test {
   {
     struct statvfs info {};
     ASSERT_EQ(::statvfs(disk.c_str(), &info), 0);
-    const std::uint64_t free_bytes = std::uint64_t{info.f_bavail} * info.f_frsize;
+    const std::uint64_t free_bytes =
+        std::uint64_t{info.f_bavail} * info.f_frsize;
     ASSERT_GE(free_bytes, left);
     write_file(disk / "filler", bytes(free_bytes - left, 0x5a));
     ASSERT_EQ(::statvfs(disk.c_str(), &info), 0);
@@ -204,12 +206,14 @@ TEST_F(FaultTest, KilledMidwayLeavesTheOldOutput)
       ::_exit(127);
     }
     ASSERT_GT(child, 0);
-    const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
+    const int fifo =
+        open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
     EXPECT_GE(fifo, 0) << "the tool never opened its input";
     EXPECT_TRUE(fifo >= 0 && write_all(fifo, input.data(), first_half));
     // The tool has read the first half once it has published text for it.
     bool midway = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!midway && std::chrono::steady_clock::now() < deadline) {
       for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().filename().string().rfind(".borven-", 0) == 0 &&
@@ -222,7 +226,8 @@ TEST_F(FaultTest, KilledMidwayLeavesTheOldOutput)
     int wait_status = 0;
     ::waitpid(child, &wait_status, 0);
     if (fifo >= 0) ::close(fifo);
-    EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number)
+    EXPECT_TRUE(WIFSIGNALED(wait_status) &&
+                WTERMSIG(wait_status) == signal_number)
         << "wait status " << wait_status;
     EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
     if (signal_number == SIGKILL) {
@@ -260,10 +265,11 @@ TEST_F(FaultTest, InputsThatAreNotPlainFiles)
     bool converts;
   };
   const row rows[] = {
-      {"a directory", "sub", feed::none, nullptr, {}, not_found_line, false},
+      {"a directory", "sub", feed::none, nullptr, bytes{}, not_found_line,
+       false},
       {"a FIFO fed a whole TIM", "in.fifo", feed::fifo, nullptr, whole,
        report_for(tim), true},
-      {"a FIFO closed at once", "in.fifo", feed::fifo, nullptr, {},
+      {"a FIFO closed at once", "in.fifo", feed::fifo, nullptr, bytes{},
        corrupt_line, false},
       {"a FIFO closed inside the entries", "in.fifo", feed::fifo, nullptr, cut,
        report_for(tim) + corrupt_line, false},
@@ -271,12 +277,12 @@ TEST_F(FaultTest, InputsThatAreNotPlainFiles)
        report_for(tim), true},
       {"/dev/stdin from a pipe closed inside the entries", "/dev/stdin",
        feed::stdin_pipe, nullptr, cut, report_for(tim) + corrupt_line, false},
-      {"/dev/stdin from /dev/null", "/dev/stdin", feed::stdin_file,
-       "/dev/null", {}, corrupt_line, false},
-      {"/dev/stdin from a file", "/dev/stdin", feed::stdin_file, "in.tim", {},
-       report_for(tim), true},
+      {"/dev/stdin from /dev/null", "/dev/stdin", feed::stdin_file, "/dev/null",
+       bytes{}, corrupt_line, false},
+      {"/dev/stdin from a file", "/dev/stdin", feed::stdin_file, "in.tim",
+       bytes{}, report_for(tim), true},
       {"/dev/stdin from the output itself", "/dev/stdin", feed::stdin_file,
-       "out.h", {}, same_file_line, false},
+       "out.h", bytes{}, same_file_line, false},
   };
   const ignore_sigpipe no_sigpipe;
   for (const row& r : rows) {
@@ -286,7 +292,8 @@ TEST_F(FaultTest, InputsThatAreNotPlainFiles)
     std::thread writer;
     if (r.how == feed::fifo) {
       writer = std::thread([&dir = dir, &data = r.data] {
-        const int fd = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
+        const int fd =
+            open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
         if (fd >= 0) {
           write_all(fd, data.data(), data.size());
           ::close(fd);
@@ -313,8 +320,8 @@ TEST_F(FaultTest, InputsThatAreNotPlainFiles)
     EXPECT_EQ(run.out, banner_text + r.after_banner);
     EXPECT_EQ(as_text(read_file(dir / "out.h")),
               r.converts ? converted : previous_text);
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "in.tim",
-                                                      "out.h", "sub"}));
+    EXPECT_EQ(listing(dir),
+              (std::vector<std::string>{"in.fifo", "in.tim", "out.h", "sub"}));
   }
 }
 

@@ -61,7 +61,9 @@ unsigned le16(const bytes& data, std::size_t at)
 tim_case make_case(std::uint64_t seed)
 {
   std::mt19937_64 random(seed);
-  const auto below = [&random](std::uint64_t bound) { return random() % bound; };
+  const auto below = [&random](std::uint64_t bound) {
+    return random() % bound;
+  };
 
   tim_fields tim;
   tim.flags = below(2) == 0 ? 8 : 9;
@@ -72,7 +74,11 @@ tim_case make_case(std::uint64_t seed)
       tim.w = 256;
       tim.h = static_cast<std::uint16_t>(128 + below(160));
       break;
-    case 1: case 2: case 3: case 4: case 5:  // rows as the depth has them
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:  // rows as the depth has them
       tim.w = tim.flags == 8 ? 16 : 256;
       tim.h = static_cast<std::uint16_t>(1 + below(8));
       break;
@@ -112,7 +118,14 @@ tim_case make_case(std::uint64_t seed)
             static_cast<std::uint32_t>(random()) | 0x80000000u,  // negative
             tim.size + 1 + 2 * static_cast<std::uint32_t>(below(8)),  // odd
             static_cast<std::uint32_t>(below(2 * input.size() + 24)),
-            0, 11, 12, 13, 14, 0x7fffffff, 0x80000000, 0xffffffff};
+            0,
+            11,
+            12,
+            13,
+            14,
+            0x7fffffff,
+            0x80000000,
+            0xffffffff};
         put_le32(input, 8, sizes[below(sizeof sizes / sizeof sizes[0])]);
         break;
       }
@@ -132,7 +145,7 @@ tim_case make_case(std::uint64_t seed)
 struct expected_run {
   int status = 1;
   std::string out = banner_text;
-  bytes clut;           // on success: the block's entry bytes
+  bytes clut;  // on success: the block's entry bytes
 };
 
 expected_run expect_for(const bytes& in)
@@ -152,8 +165,8 @@ expected_run expect_for(const bytes& in)
   if (in.size() < 20)
     return failing_with("\nClut size: " + std::to_string(size) + "\n" +
                         corrupt_line);
-  run.out += report_text(size, le16(in, 12), le16(in, 14), le16(in, 16),
-                         le16(in, 18));
+  run.out +=
+      report_text(size, le16(in, 12), le16(in, 14), le16(in, 16), le16(in, 18));
   const std::int64_t entry_bytes = std::int64_t{size} - 12;
   if (entry_bytes <= 0 || entry_bytes % 2 != 0 ||
       static_cast<std::uint64_t>(entry_bytes) > in.size() - 20)
@@ -178,14 +191,16 @@ bool parse_output(const std::string& text, const std::string& label,
   std::size_t at = 0;
   const char names[] = {'x', 'y', 'w', 'h'};
   for (int i = 0; i < 4; ++i) {
-    if (!take(text, at, "#define " + label + "_" + names[i] + " " +
-                            std::to_string(fields[i]) + "\r\n"))
+    if (!take(text, at,
+              "#define " + label + "_" + names[i] + " " +
+                  std::to_string(fields[i]) + "\r\n"))
       return why = "definition of " + std::string(1, names[i]), false;
   }
   if (!take(text, at, "unsigned long " + label + "[]={"))
     return why = "array opener", false;
   for (std::size_t word = 1;; ++word) {
-    if (!take(text, at, "0x")) return why = "word " + std::to_string(word), false;
+    if (!take(text, at, "0x"))
+      return why = "word " + std::to_string(word), false;
     std::uint32_t value = 0;
     for (int digit = 0; digit < 8; ++digit, ++at) {
       const char c = at < text.size() ? text[at] : '\0';
@@ -202,7 +217,8 @@ bool parse_output(const std::string& text, const std::string& label,
       if (at != text.size()) return why = "text after the array", false;
       return true;
     }
-    if (!take(text, at, ",")) return why = "separator after word " + std::to_string(word), false;
+    if (!take(text, at, ","))
+      return why = "separator after word " + std::to_string(word), false;
     if (word % 4 == 0 && !take(text, at, "\r\n\t"))
       return why = "line end after word " + std::to_string(word), false;
   }
@@ -213,7 +229,8 @@ bool check_case(const fs::path& dir, std::uint64_t seed)
 {
   const tim_case made = make_case(seed);
   const expected_run expected = expect_for(made.input);
-  const std::string previous = "previous output " + std::to_string(seed) + "\r\n";
+  const std::string previous =
+      "previous output " + std::to_string(seed) + "\r\n";
   write_file(dir / "in.tim", made.input);
   write_file(dir / "out.h", previous);
 
@@ -240,7 +257,8 @@ bool check_case(const fs::path& dir, std::uint64_t seed)
     return true;
   }
   bytes clut = expected.clut;
-  if (clut.size() % 4 != 0) clut.insert(clut.end(), 2, 0);  // the zero high half
+  if (clut.size() % 4 != 0)
+    clut.insert(clut.end(), 2, 0);  // the zero high half
   EXPECT_EQ(decoded, clut);
   return true;
 }
@@ -265,9 +283,11 @@ TEST_P(PropertyTest, EveryInputEndsCleanly)
   for (; tried < cases_per_shard && !HasFailure(); ++tried) {
     const std::uint64_t seed =
         mix(base + static_cast<std::uint64_t>(GetParam()) * cases_per_shard +
-            static_cast<std::uint64_t>(tried)) | 1;
-    SCOPED_TRACE("case seed " + std::to_string(seed) +
-                 "; replay with BORVEN_PROPERTY_REPLAY=" + std::to_string(seed));
+            static_cast<std::uint64_t>(tried)) |
+        1;
+    SCOPED_TRACE(
+        "case seed " + std::to_string(seed) +
+        "; replay with BORVEN_PROPERTY_REPLAY=" + std::to_string(seed));
     converted += check_case(dir, seed) ? 1 : 0;
   }
   std::cout << "property run: base seed " << base << ", " << tried
