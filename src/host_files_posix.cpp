@@ -19,8 +19,16 @@ constexpr int max_name_tries = 100;
 
 std::string target_path;
 std::string temp_path;
-// What a signal handler may read: set only while the temporary file exists.
+// What a signal handler may read: set only while the temporary file has a
+// name.
 const char* volatile pending_temp = nullptr;
+// Where the system allows, the text goes to a file without a name, which
+// gets one only when complete: then even SIGKILL, which no handler sees,
+// leaves nothing behind. Kept open past the stream's close to name the file.
+int unnamed_fd = -1;
+unsigned long name_seed = 0;
+
+constexpr int guarded_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 
 extern "C" void remove_temp_and_reraise(int signal_number)
 {
@@ -33,7 +41,7 @@ extern "C" void remove_temp_and_reraise(int signal_number)
 // An interrupted build must not leave a stray temporary file behind.
 void guard_temp_file()
 {
-  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
+  for (const int signal_number : guarded_signals) {
     struct sigaction action {};
     action.sa_handler = remove_temp_and_reraise;
     sigemptyset(&action.sa_mask);
@@ -71,23 +79,75 @@ std::string follow_links(std::string path)
   return path;
 }
 
+// Sets temp_path to a fresh name in `directory`.
+void next_temp_name(const std::string& directory)
+{
+  if (name_seed == 0) {
+    struct timespec now {};
+    std::timespec_get(&now, TIME_UTC);
+    name_seed = static_cast<unsigned long>(now.tv_nsec) ^
+                static_cast<unsigned long>(::getpid()) << 20;
+  }
+  name_seed = name_seed * 6364136223846793005UL + 1442695040888963407UL;
+  char name[40];
+  std::snprintf(name, sizeof name, "/.borven-%012lx.tmp",
+                name_seed >> 16 & 0xffffffffffffUL);
+  temp_path = directory + name;
+}
+
 int create_temp_beside(const std::string& target, mode_t mode)
 {
   const std::string directory = directory_of(target);
-  struct timespec now {};
-  std::timespec_get(&now, TIME_UTC);
-  unsigned long seed = static_cast<unsigned long>(now.tv_nsec) ^
-                       static_cast<unsigned long>(::getpid()) << 20;
   for (int attempt = 0; attempt < max_name_tries; ++attempt) {
-    seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-    char name[40];
-    std::snprintf(name, sizeof name, "/.borven-%012lx.tmp", seed >> 16 & 0xffffffffffffUL);
-    temp_path = directory + name;
+    next_temp_name(directory);
     const int fd = ::open(temp_path.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// A file without a name in the target's directory, or -1 where the system or
+// the file system has none; naming it later goes through /proc.
+int create_unnamed_beside(const std::string& target, mode_t mode)
+{
+#ifdef O_TMPFILE
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  const int fd = ::open(directory_of(target).c_str(),
+                        O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  unnamed_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (unnamed_fd >= 0) return fd;
+  ::close(fd);
+#else
+  (void)target;
+  (void)mode;
+#endif
+  return -1;
+}
+
+// Gives the complete unnamed file its temporary name beside the target.
+bool name_unnamed_file()
+{
+  const std::string directory = directory_of(target_path);
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(unnamed_fd);
+  // A signal between the link and pending_temp would strand the name.
+  sigset_t guarded;
+  sigset_t saved;
+  sigemptyset(&guarded);
+  for (const int signal_number : guarded_signals)
+    sigaddset(&guarded, signal_number);
+  ::sigprocmask(SIG_BLOCK, &guarded, &saved);
+  bool named = false;
+  for (int attempt = 0; attempt < max_name_tries && !named; ++attempt) {
+    next_temp_name(directory);
+    named = ::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, temp_path.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0;
+    if (!named && errno != EEXIST) break;
+  }
+  if (named) pending_temp = temp_path.c_str();
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return named;
 }
 
 }  // namespace
@@ -137,9 +197,12 @@ std::FILE* open_output(const char* path)
   }
 
   guard_temp_file();
-  const int fd = create_temp_beside(target_path, mode);
-  if (fd < 0) return nullptr;
-  pending_temp = temp_path.c_str();
+  int fd = create_unnamed_beside(target_path, mode);
+  if (fd < 0) {
+    fd = create_temp_beside(target_path, mode);
+    if (fd < 0) return nullptr;
+    pending_temp = temp_path.c_str();
+  }
   if (replacing) ::fchmod(fd, mode);  // the umask must not narrow them
   std::FILE* stream = ::fdopen(fd, "wb");
   if (stream == nullptr) {
@@ -151,6 +214,12 @@ std::FILE* open_output(const char* path)
 
 bool commit_output()
 {
+  if (unnamed_fd >= 0) {
+    const bool named = name_unnamed_file();
+    ::close(unnamed_fd);
+    unnamed_fd = -1;
+    if (!named) return false;
+  }
   if (pending_temp == nullptr) return true;
   if (::rename(temp_path.c_str(), target_path.c_str()) != 0) return false;
   pending_temp = nullptr;
@@ -159,6 +228,8 @@ bool commit_output()
 
 void discard_output()
 {
+  if (unnamed_fd >= 0) ::close(unnamed_fd);  // its last link: the file goes
+  unnamed_fd = -1;
   if (pending_temp == nullptr) return;
   ::unlink(temp_path.c_str());
   pending_temp = nullptr;

@@ -182,64 +182,94 @@ TEST_F(FaultTest, FullDeviceFailsTheRunDirectOrThroughALink)
 
 // --- a kill in the middle of a run ------------------------------------------
 
-TEST_F(FaultTest, KilledMidwayLeavesTheOldOutput)
+// The size of the largest regular file that process `pid` holds open: its
+// output in progress, named or not.
+std::uintmax_t open_output_size(pid_t pid)
 {
-  // 128 Ki entries, fed through a FIFO half at a time: the tool is stopped
-  // while it waits for the second half, its temporary file already begun.
-  const tim_fields tim = valid_tim(9, 256, 512);
+  std::uintmax_t largest = 0;
+  std::error_code ignored;
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : fs::directory_iterator(fds, ignored)) {
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) > largest)
+      largest = static_cast<std::uintmax_t>(info.st_size);
+  }
+  return largest;
+}
+
+bool holds_files_without_names(const fs::path& directory)
+{
+#ifdef O_TMPFILE
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Feeds the tool half of a large CLUT through a FIFO, waits until it has
+// written text for that half, and stops it with `signal_number`.
+void kill_midway(const fs::path& dir, int signal_number)
+{
+  const tim_fields tim = valid_tim(9, 256, 512);  // 128 Ki entries
   const bytes input = tim_bytes(tim);
   const std::size_t first_half = input.size() / 2;
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+  write_file(dir / "out.h", std::string(previous_text));
   const ignore_sigpipe no_sigpipe;
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    std::signal(SIGPIPE, SIG_DFL);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execl(BORVEN_EXE, BORVEN_EXE, "in.fifo", "out.h", "pal",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
+  EXPECT_GE(fifo, 0) << "the tool never opened its input";
+  EXPECT_TRUE(fifo >= 0 && write_all(fifo, input.data(), first_half));
+  bool midway = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(midway = open_output_size(child) >= first_half) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(midway) << "the tool's output never grew to half its size";
+  ::kill(child, signal_number);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  if (fifo >= 0) ::close(fifo);
+  EXPECT_TRUE(WIFSIGNALED(wait_status) &&
+              WTERMSIG(wait_status) == signal_number)
+      << "wait status " << wait_status;
+}
+
+TEST_F(FaultTest, KilledMidwayLeavesTheOldOutputAndNoTemporary)
+{
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal_number));
-    write_file(dir / "out.h", std::string(previous_text));
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const int null_fd = ::open("/dev/null", O_RDWR);
-      ::dup2(null_fd, 0);
-      ::dup2(null_fd, 1);
-      std::signal(SIGPIPE, SIG_DFL);
-      if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      ::execl(BORVEN_EXE, BORVEN_EXE, "in.fifo", "out.h", "pal",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_GT(child, 0);
-    const int fifo =
-        open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
-    EXPECT_GE(fifo, 0) << "the tool never opened its input";
-    EXPECT_TRUE(fifo >= 0 && write_all(fifo, input.data(), first_half));
-    // The tool has read the first half once it has published text for it.
-    bool midway = false;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!midway && std::chrono::steady_clock::now() < deadline) {
-      for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().filename().string().rfind(".borven-", 0) == 0 &&
-            fs::file_size(entry.path()) >= first_half)
-          midway = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(midway) << "no temporary file grew to half the output";
-    ::kill(child, signal_number);
-    int wait_status = 0;
-    ::waitpid(child, &wait_status, 0);
-    if (fifo >= 0) ::close(fifo);
-    EXPECT_TRUE(WIFSIGNALED(wait_status) &&
-                WTERMSIG(wait_status) == signal_number)
-        << "wait status " << wait_status;
+    fs::remove(dir / "in.fifo");
+    kill_midway(dir, signal_number);
     EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
-    if (signal_number == SIGKILL) {
-      // No code runs after SIGKILL: its temporary file stays, under its own
-      // name and never the output's.
-      for (const std::string& name : listing(dir))
-        if (name.rfind(".borven-", 0) == 0 &&
-            name.compare(name.size() - 4, 4, ".tmp") == 0)
-          fs::remove(dir / name);
-    }
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "out.h"}));
   }
+}
+
+// No handler runs on SIGKILL: only a file without a name leaves no trace.
+TEST_F(FaultTest, SigkillMidwayLeavesTheOldOutputAndNoTemporary)
+{
+  if (!holds_files_without_names(dir))
+    GTEST_SKIP() << dir << " cannot hold a file without a name (O_TMPFILE)";
+  kill_midway(dir, SIGKILL);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "out.h"}));
 }
 
 // --- inputs that are not plain files ----------------------------------------
