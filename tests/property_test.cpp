@@ -101,7 +101,7 @@ tim_case make_case(std::uint64_t seed)
   for (std::size_t i = 0; i < label_length; ++i)
     made.label += alphabet[below(below(4) == 0 ? alphabet.size() : 63)];
 
-  const std::uint64_t mutations = below(3);  // half the cases stay whole
+  const std::uint64_t mutations = below(3);  // a third of the cases stay whole
   for (std::uint64_t m = 0; m < mutations; ++m) {
     bytes& input = made.input;
     switch (below(4)) {
@@ -183,8 +183,8 @@ bool take(const std::string& text, std::size_t& at, const std::string& part)
   return true;
 }
 
-// Reads the output back: the exact layout, or an empty result with the
-// reason. The words come back as the bytes they were read from.
+// Reads the output back, held to the exact layout; `why` names the first
+// place that breaks it. The words come back as the bytes they were read from.
 bool parse_output(const std::string& text, const std::string& label,
                   const unsigned (&fields)[4], bytes& clut, std::string& why)
 {
