@@ -55,7 +55,8 @@ std::wstring final_path_of(HANDLE handle)
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetFinalPathNameByHandleW(
-        handle, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        handle, &path[0], static_cast<DWORD>(path.size()),
+        FILE_NAME_NORMALIZED);
     if (length == 0) return std::wstring();
     if (length < path.size()) {
       path.resize(length);
@@ -92,8 +93,9 @@ HANDLE create_temp_beside(const std::wstring& target)
   for (int attempt = 0; attempt < max_name_tries; ++attempt) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     wchar_t name[40];
-    std::swprintf(name, sizeof name / sizeof name[0], L".borven-%012llx.tmp",
-                  static_cast<unsigned long long>(seed >> 16 & 0xffffffffffffULL));
+    std::swprintf(
+        name, sizeof name / sizeof name[0], L".borven-%012llx.tmp",
+        static_cast<unsigned long long>(seed >> 16 & 0xffffffffffffULL));
     temp_path = prefix + name;
     // Shared for deletion, so the break handler can remove it while open.
     const HANDLE handle =
@@ -148,10 +150,11 @@ std::FILE* open_output(const char* path)
 {
   target_path = widen(path);
   // Opened for writing only to learn what stands there; nothing is changed.
-  const HANDLE existing = ::CreateFileW(target_path.c_str(), GENERIC_WRITE,
-                                        share_all, nullptr, OPEN_EXISTING, 0,
-                                        nullptr);
-  const DWORD open_error = existing == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+  const HANDLE existing =
+      ::CreateFileW(target_path.c_str(), GENERIC_WRITE, share_all, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+  const DWORD open_error =
+      existing == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
   if (existing != INVALID_HANDLE_VALUE) {
     const DWORD type = ::GetFileType(existing);
     BY_HANDLE_FILE_INFORMATION info{};
@@ -171,7 +174,8 @@ std::FILE* open_output(const char* path)
     // the file keeps its bytes.
     const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+            0)
       return nullptr;
   } else if (open_error != ERROR_FILE_NOT_FOUND) {
     // A directory, a missing directory, a file without write access.

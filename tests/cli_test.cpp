@@ -45,10 +45,10 @@ std::string drain(int fd)
 }
 
 // The binary under test: the host build by default. BORVEN_TEST_EXE names
-// another (a cross-built borven.exe), started through BORVEN_TEST_EMULATOR
-// (wine) when that is set.
+// another by its absolute path (a cross-built borven.exe), started through
+// BORVEN_TEST_EMULATOR (wine) when that is set.
 struct tool_under_test {
-  std::vector<std::string> command;  // emulator, if any, and the binary
+  std::string emulator;  // empty: the binary runs as it is
   fs::path binary;
   bool windows = false;
 };
@@ -59,10 +59,8 @@ const tool_under_test& tool()
     tool_under_test t;
     const char* emulator = std::getenv("BORVEN_TEST_EMULATOR");
     const char* exe = std::getenv("BORVEN_TEST_EXE");
-    t.binary = exe != nullptr && *exe != '\0' ? fs::absolute(exe)
-                                              : fs::path(BORVEN_EXE);
-    if (emulator != nullptr && *emulator != '\0') t.command.push_back(emulator);
-    t.command.push_back(t.binary.string());
+    if (emulator != nullptr) t.emulator = emulator;
+    t.binary = exe != nullptr && *exe != '\0' ? exe : BORVEN_EXE;
     t.windows = t.binary.extension() == ".exe";
     return t;
   }();
@@ -76,8 +74,8 @@ pid_t start_child(const std::vector<std::string>& program, const fs::path& cwd,
                   int in_fd, int out_fd, int err_fd, bool unprivileged)
 {
   std::vector<std::string> command = program;
-  if (tool().command.size() > 1)
-    command.insert(command.begin(), tool().command.front());
+  if (!tool().emulator.empty())
+    command.insert(command.begin(), tool().emulator);
   std::vector<char*> argv;
   for (auto& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -91,7 +89,7 @@ pid_t start_child(const std::vector<std::string>& program, const fs::path& cwd,
         (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(126);
     // Wine decodes the command line by the locale's character set.
-    if (command.size() > program.size()) ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (!tool().emulator.empty()) ::setenv("LC_ALL", "C.UTF-8", 1);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
@@ -116,7 +114,7 @@ run_result run_borven(const std::vector<std::string>& args,
                       const fs::path& cwd, bool unprivileged = false,
                       int stdin_fd = -1)
 {
-  std::vector<std::string> program{tool().command.back()};
+  std::vector<std::string> program{tool().binary.string()};
   program.insert(program.end(), args.begin(), args.end());
 
   int out_pipe[2];
@@ -291,7 +289,8 @@ TEST_F(CliTest, LabelIsWrittenVerbatim)
 
 TEST_F(CliTest, NothingBehindTheClutBlockIsRead)
 {
-  if (windows_tool()) GTEST_SKIP() << "reads a pipe through /dev/stdin, a POSIX path";
+  if (windows_tool())
+    GTEST_SKIP() << "reads a pipe through /dev/stdin, a POSIX path";
   tim_fields tim = valid_tim(8, 3, 1);  // odd entry count: a half word last
   const bytes input = tim_bytes(tim);
   int pipe_fds[2];
@@ -525,7 +524,8 @@ TEST_F(CliTest, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
 TEST_F(CliTest, SymbolicLinkStaysALinkAndItsTargetGetsTheText)
 {
   if (windows_tool())
-    GTEST_SKIP() << "POSIX symbolic links, which Wine hides from Windows programs";
+    GTEST_SKIP() << "POSIX symbolic links; under Wine they look like the "
+                    "files they point to";
   write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
   ASSERT_EQ(run_borven({"in.tim", "plain.h", "pal"}, dir).status, 0);
   fs::create_directory(dir / "real");
@@ -581,9 +581,9 @@ TEST_F(CliTest, SameFileUnderAnyNameIsRefusedUntouched)
 
 TEST_F(CliTest, NonAsciiFileNamesAndLabelAreKept)
 {
-  const std::string in = "bild-\xc3\xa4.tim";                   // a-umlaut
-  const std::string out = "palette-\xce\xbb\xe2\x82\xac.h";     // lambda, euro
-  const std::string label = "pal_\xc3\xa4\xf0\x9f\x8e\xae";     // past U+FFFF
+  const std::string in = "bild-\xc3\xa4.tim";                // a-umlaut
+  const std::string out = "palette-\xce\xbb\xe2\x82\xac.h";  // lambda, euro
+  const std::string label = "pal_\xc3\xa4\xf0\x9f\x8e\xae";  // past U+FFFF
   const tim_fields tim = valid_tim(8, 16, 1);
   write_file(dir / in, tim_bytes(tim));
   write_file(dir / out, std::string(previous_text));
@@ -692,13 +692,14 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
   int from_holder[2];
   ASSERT_EQ(::pipe2(to_holder, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(from_holder, O_CLOEXEC), 0);
-  const pid_t child = start_child({holder.string(), "out.h"}, dir,
-                                  to_holder[0], from_holder[1], 2, false);
+  const pid_t child = start_child({holder.string(), "out.h"}, dir, to_holder[0],
+                                  from_holder[1], 2, false);
   ::close(to_holder[0]);
   ::close(from_holder[1]);
   std::string said;
   char c;
-  while (said.find('\n') == std::string::npos && ::read(from_holder[0], &c, 1) == 1)
+  while (said.find('\n') == std::string::npos &&
+         ::read(from_holder[0], &c, 1) == 1)
     said += c;
   ::close(from_holder[0]);
   const bool held = said == "held\r\n";
@@ -711,8 +712,8 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
   EXPECT_EQ(wait_status, 0);
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1) +
-                         write_failed_line);
+  EXPECT_EQ(run.out,
+            banner_text + report_text(44, 0, 480, 16, 1) + write_failed_line);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
   // Once let go, the same run replaces it.
