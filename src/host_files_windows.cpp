@@ -172,10 +172,10 @@ std::FILE* open_output(const char* path)
   } else if (open_error == ERROR_SHARING_VIOLATION) {
     // Another program holds it: the move at the end fails and says so, and
     // the file keeps its bytes.
+    constexpr DWORD unwritable =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
     const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
-            0)
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & unwritable) != 0)
       return nullptr;
   } else if (open_error != ERROR_FILE_NOT_FOUND) {
     // A directory, a missing directory, a file without write access.

@@ -686,36 +686,40 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
   ASSERT_TRUE(fs::exists(holder)) << "built beside borven.exe";
   const tim_fields tim = valid_tim(8, 16, 1);
   write_file(dir / "in.tim", tim_bytes(tim));
-  write_file(dir / "out.h", std::string(previous_text));
+  // "rw" lets the tool open the file to look at it; "r" does not.
+  for (const char* sharing : {"rw", "r"}) {
+    SCOPED_TRACE(sharing);
+    write_file(dir / "out.h", std::string(previous_text));
+    int to_holder[2];
+    int from_holder[2];
+    ASSERT_EQ(::pipe2(to_holder, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(from_holder, O_CLOEXEC), 0);
+    const pid_t child =
+        start_child({holder.string(), "out.h", sharing}, dir, to_holder[0],
+                    from_holder[1], 2, false);
+    ::close(to_holder[0]);
+    ::close(from_holder[1]);
+    std::string said;
+    char c;
+    while (said.find('\n') == std::string::npos &&
+           ::read(from_holder[0], &c, 1) == 1)
+      said += c;
+    ::close(from_holder[0]);
+    const bool held = said == "held\r\n";
+    const run_result run =
+        held ? run_borven({"in.tim", "out.h", "pal"}, dir) : run_result{};
+    ::close(to_holder[1]);  // lets the holder go
+    int wait_status = 0;
+    ::waitpid(child, &wait_status, 0);
+    ASSERT_TRUE(held) << "holder said: " << said;
+    EXPECT_EQ(wait_status, 0);
 
-  int to_holder[2];
-  int from_holder[2];
-  ASSERT_EQ(::pipe2(to_holder, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(from_holder, O_CLOEXEC), 0);
-  const pid_t child = start_child({holder.string(), "out.h"}, dir, to_holder[0],
-                                  from_holder[1], 2, false);
-  ::close(to_holder[0]);
-  ::close(from_holder[1]);
-  std::string said;
-  char c;
-  while (said.find('\n') == std::string::npos &&
-         ::read(from_holder[0], &c, 1) == 1)
-    said += c;
-  ::close(from_holder[0]);
-  const bool held = said == "held\r\n";
-  const run_result run =
-      held ? run_borven({"in.tim", "out.h", "pal"}, dir) : run_result{};
-  ::close(to_holder[1]);  // lets the holder go
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  ASSERT_TRUE(held) << "holder said: " << said;
-  EXPECT_EQ(wait_status, 0);
-
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            banner_text + report_text(44, 0, 480, 16, 1) + write_failed_line);
-  EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              banner_text + report_text(44, 0, 480, 16, 1) + write_failed_line);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
   // Once let go, the same run replaces it.
   EXPECT_EQ(run_borven({"in.tim", "out.h", "pal"}, dir).status, 0);
   EXPECT_EQ(as_text(read_file(dir / "out.h")),
