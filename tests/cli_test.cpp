@@ -558,6 +558,36 @@ TEST_F(CliTest, DevicesAreWrittenDirectly)
   EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
 }
 
+TEST_F(CliTest, FifoIsWrittenDirectly)
+{
+  if (windows_tool()) GTEST_SKIP() << "FIFOs are POSIX";
+  const tim_fields tim = valid_tim(8, 16, 2);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  ASSERT_EQ(::mkfifo((dir / "pipe.h").c_str(), 0644), 0);
+  // The tool's open blocks until a reader comes, so the reader is a child.
+  int text_pipe[2];
+  ASSERT_EQ(::pipe(text_pipe), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    const int fifo = ::open((dir / "pipe.h").c_str(), O_RDONLY);
+    char chunk[4096];
+    ssize_t got;
+    while ((got = ::read(fifo, chunk, sizeof chunk)) > 0)
+      if (::write(text_pipe[1], chunk, static_cast<std::size_t>(got)) != got)
+        ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(text_pipe[1]);
+  const run_result run = run_borven({"in.tim", "pipe.h", "pal"}, dir);
+  const std::string text = drain(text_pipe[0]);
+  ::close(text_pipe[0]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(text, defines_text("pal", 0, 480, 16, 2) +
+                      array_text("pal", words_of(tim.entries)));
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "pipe.h"}));
+}
+
 TEST_F(CliTest, SameFileUnderAnyNameIsRefusedUntouched)
 {
   const bytes input = tim_bytes(valid_tim(8, 16, 1));
