@@ -66,34 +66,65 @@ function(find_cross_tools reason_var)
   set(cross_run "${cross_run}" PARENT_SCOPE)
 endfunction()
 
-# Copies the downstream project into `work`/src and configures it in
-# `work`/build against the package under `prefix`.
-function(configure_downstream work prefix)
+# Copies the downstream project into `work`/src, ready for its pal.tim.
+function(copy_downstream work)
   file(REMOVE_RECURSE "${work}")
   file(COPY "${DOWNSTREAM}/" DESTINATION "${work}/src")
+endfunction()
+
+# Puts borven's source tree into the game's at third_party/borven, as a
+# submodule would be: without build trees, this build's above all.
+function(vendor_borven work)
+  set(vendored "${work}/src/third_party/borven")
+  file(GLOB entries RELATIVE "${BORVEN_SOURCE}" "${BORVEN_SOURCE}/*")
+  foreach(entry IN LISTS entries)
+    set(path "${BORVEN_SOURCE}/${entry}")
+    cmake_path(IS_PREFIX path "${BUILD_DIR}" NORMALIZE holds_build)
+    if(NOT entry MATCHES "^(\\.|build)" AND NOT holds_build)
+      file(COPY "${path}" DESTINATION "${vendored}")
+    endif()
+  endforeach()
+endfunction()
+
+# Configures `work`/src in `work`/build with the given cache settings.
+function(configure_downstream work)
   run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${work}/src"
-              -B "${work}/build" "-DCMAKE_PREFIX_PATH=${prefix}")
+              -B "${work}/build" ${ARGN})
 endfunction()
 
 # Builds `work`/build; sets `status_var` and `log_var` to the build's status
 # and its console text.
 function(build_downstream work status_var log_var)
   execute_process(COMMAND "${CMAKE_COMMAND}" --build "${work}/build"
+                          --parallel 4
                   RESULT_VARIABLE status OUTPUT_VARIABLE out
                   ERROR_VARIABLE out)
   set(${status_var} "${status}" PARENT_SCOPE)
   set(${log_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# Runs the built program and compares its text with the CLUT of pal.tim.
+# Builds `work`/build, which must succeed, and checks by its banner whether
+# borven ran: only a changed TIM or tool may make it run.
+function(expect_build work what runs)
+  build_downstream("${work}" status log)
+  string(FIND "${log}" "BORVEN --- TIM CLUT EXTRACTOR" at)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what}: the build failed\n${log}")
+  elseif(runs AND at EQUAL -1)
+    message(FATAL_ERROR "${what}: borven did not run\n${log}")
+  elseif(NOT runs AND NOT at EQUAL -1)
+    message(FATAL_ERROR "${what}: borven ran again\n${log}")
+  endif()
+endfunction()
+
+# Runs the built program, through the emulator given after `work` if any,
+# and compares its text with the CLUT of pal.tim.
 function(check_dump work)
-  execute_process(COMMAND "${work}/build/clut_dump" RESULT_VARIABLE status
-                  OUTPUT_VARIABLE got)
+  execute_process(COMMAND ${ARGN} "${work}/build/clut_dump"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE got)
   expected_dump("${work}/src/pal.tim" expected)
   if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
     message(FATAL_ERROR "clut_dump (status ${status}) printed\n${got}\n"
                         "the TIM holds\n${expected}")
   endif()
 endfunction()
-
-set(borven_banner "BORVEN --- TIM CLUT EXTRACTOR")

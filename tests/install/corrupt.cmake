@@ -3,7 +3,8 @@
 # tries again until the TIM is mended.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 set(work "${WORK}")
-configure_downstream("${work}" "${PREFIX}")
+copy_downstream("${work}")
+configure_downstream("${work}" "-DCMAKE_PREFIX_PATH=${PREFIX}")
 set(tim "${work}/src/pal.tim")
 set(header "${work}/build/gen/pal.h")
 
@@ -35,10 +36,7 @@ if(EXISTS "${header}")
 endif()
 
 run_or_fail("${MAKE_TIM}" 8 256 1 "${tim}" 32)
-build_downstream("${work}" status log)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "good TIM: the build failed\n${log}")
-endif()
+expect_build("${work}" "TIM mended" ON)
 check_dump("${work}")
 file(READ "${header}" good_header HEX)
 
