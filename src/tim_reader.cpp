@@ -18,7 +18,7 @@ constexpr std::size_t header_bytes = 20;  // up to the first CLUT entry
 // Bytes are taken from in_file through this block, which is never filled
 // past the bytes still wanted: nothing behind the CLUT block is ever read,
 // not even ahead into a buffer.
-unsigned char block[1 << 16];
+unsigned char block[read_bytes_limit];
 std::size_t block_pos = 0;
 std::size_t block_end = 0;
 std::uint64_t bytes_wanted = header_bytes;
@@ -29,10 +29,10 @@ std::uint64_t bytes_wanted = header_bytes;
   close_and_exit(EXIT_FAILURE);
 }
 
-// Makes at least `count` unread bytes available in the block, or ends the run.
-void need(std::size_t count)
+// Refills the block so that at least `count` unread bytes stand in it, or
+// ends the run.
+void refill(std::size_t count)
 {
-  if (block_end - block_pos >= count) return;
   const std::size_t kept = block_end - block_pos;
   for (std::size_t i = 0; i < kept; ++i) block[i] = block[block_pos + i];
   block_pos = 0;
@@ -46,7 +46,20 @@ void need(std::size_t count)
   if (block_end < count) fail(text_corrupt_input);
 }
 
+inline void need(std::size_t count)
+{
+  if (block_end - block_pos < count) refill(count);
+}
+
 }  // namespace
+
+const unsigned char* read_bytes(std::size_t count)
+{
+  need(count);
+  const unsigned char* bytes = block + block_pos;
+  block_pos += count;
+  return bytes;
+}
 
 std::int32_t read_le32()
 {

@@ -1,6 +1,7 @@
 // Reads the front of a TIM image: header checks, CLUT block header, report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /// The CLUT block header as stored.
@@ -17,6 +18,11 @@ struct clut_header {
 std::int32_t read_le32();
 /// Next little-endian 16-bit field of in_file; a short read ends the run.
 std::uint16_t read_le16();
+/// Largest count that read_bytes takes.
+inline constexpr std::size_t read_bytes_limit = 32 << 10;
+/// The next `count` bytes of in_file, valid until the next read; a short
+/// read ends the run.
+const unsigned char* read_bytes(std::size_t count);
 /// Checks the TIM header, reads the CLUT block header and prints the report;
 /// returns only for a CLUT of a whole number of entries, with in_file at the
 /// first entry.

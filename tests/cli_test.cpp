@@ -1,9 +1,13 @@
 // Runs the built tool as a build would: console text, exit status and the
 // files it leaves, compared byte for byte.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -168,6 +172,8 @@ TEST_F(CliTest, LabelIsWrittenVerbatim)
 
 TEST_F(CliTest, NothingBehindTheClutBlockIsRead)
 {
+  if (windows_tool())
+    GTEST_SKIP() << "reads a pipe through /dev/stdin, a POSIX path";
   tim_fields tim = valid_tim(8, 3, 1);  // odd entry count: a half word last
   const bytes input = tim_bytes(tim);
   int pipe_fds[2];
@@ -359,6 +365,9 @@ TEST_F(CliTest, EmptyOutputPathIsRefusedBeforeReading)
 // Root may write anywhere, so these run the tool as an ordinary user there.
 TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
 {
+  if (windows_tool())
+    GTEST_SKIP() << "POSIX permission bits and another user; Windows has "
+                    "ReadOnlyOutputIsRefused";
   fs::permissions(dir, fs::perms::all);
   write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
   fs::permissions(dir / "in.tim", fs::perms::all);
@@ -384,6 +393,7 @@ TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
 
 TEST_F(CliTest, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
 {
+  if (windows_tool()) GTEST_SKIP() << "POSIX mode bits and umask";
   const tim_fields tim = valid_tim(8, 16, 1);
   write_file(dir / "in.tim", tim_bytes(tim));
   write_file(dir / "old.h", std::string(previous_text));
@@ -406,6 +416,9 @@ TEST_F(CliTest, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
 
 TEST_F(CliTest, SymbolicLinkStaysALinkAndItsTargetGetsTheText)
 {
+  if (windows_tool())
+    GTEST_SKIP() << "POSIX symbolic links; under Wine they look like the "
+                    "files they point to";
   write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
   ASSERT_EQ(run_borven({"in.tim", "plain.h", "pal"}, dir).status, 0);
   fs::create_directory(dir / "real");
@@ -424,6 +437,9 @@ TEST_F(CliTest, SymbolicLinkStaysALinkAndItsTargetGetsTheText)
 
 TEST_F(CliTest, DevicesAreWrittenDirectly)
 {
+  if (windows_tool())
+    GTEST_SKIP() << "/dev/null and /dev/full are POSIX; Windows has "
+                    "NulDeviceIsWrittenDirectly";
   write_file(dir / "in.tim", tim_bytes(valid_tim(9, 256, 1)));
   const run_result null_run = run_borven({"in.tim", "/dev/null", "pal"}, dir);
   EXPECT_EQ(null_run.status, 0);
@@ -433,6 +449,36 @@ TEST_F(CliTest, DevicesAreWrittenDirectly)
   EXPECT_EQ(full_run.out, banner_text + report_text(524, 0, 480, 256, 1) +
                               write_failed_line);
   EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+}
+
+TEST_F(CliTest, FifoIsWrittenDirectly)
+{
+  if (windows_tool()) GTEST_SKIP() << "FIFOs are POSIX";
+  const tim_fields tim = valid_tim(8, 16, 2);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  ASSERT_EQ(::mkfifo((dir / "pipe.h").c_str(), 0644), 0);
+  // The tool's open blocks until a reader comes, so the reader is a child.
+  int text_pipe[2];
+  ASSERT_EQ(::pipe(text_pipe), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    const int fifo = ::open((dir / "pipe.h").c_str(), O_RDONLY);
+    char chunk[4096];
+    ssize_t got;
+    while ((got = ::read(fifo, chunk, sizeof chunk)) > 0)
+      if (::write(text_pipe[1], chunk, static_cast<std::size_t>(got)) != got)
+        ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(text_pipe[1]);
+  const run_result run = run_borven({"in.tim", "pipe.h", "pal"}, dir);
+  const std::string text = drain(text_pipe[0]);
+  ::close(text_pipe[0]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(text, defines_text("pal", 0, 480, 16, 2) +
+                      array_text("pal", words_of(tim.entries)));
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "pipe.h"}));
 }
 
 TEST_F(CliTest, SameFileUnderAnyNameIsRefusedUntouched)
@@ -452,6 +498,156 @@ TEST_F(CliTest, SameFileUnderAnyNameIsRefusedUntouched)
             banner_text + same_file_line);
   EXPECT_EQ(listing(dir),
             (std::vector<std::string>{"hard.tim", "in.tim", "soft.tim"}));
+}
+
+// --- file names and Windows -------------------------------------------------
+
+TEST_F(CliTest, NonAsciiFileNamesAndLabelAreKept)
+{
+  const std::string in = "bild-\xc3\xa4.tim";                // a-umlaut
+  const std::string out = "palette-\xce\xbb\xe2\x82\xac.h";  // lambda, euro
+  const std::string label = "pal_\xc3\xa4\xf0\x9f\x8e\xae";  // past U+FFFF
+  const tim_fields tim = valid_tim(8, 16, 1);
+  write_file(dir / in, tim_bytes(tim));
+  write_file(dir / out, std::string(previous_text));
+  const run_result run = run_borven({in, out, label}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
+  EXPECT_EQ(as_text(read_file(dir / out)),
+            defines_text(label, 0, 480, 16, 1) +
+                array_text(label, words_of(tim.entries)));
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{in, out}));
+}
+
+// Wine's drive Z: is the root of the host's file system.
+std::string on_drive_z(const fs::path& path)
+{
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+TEST_F(CliTest, WindowsPathSpellingsWork)
+{
+  if (!windows_tool())
+    GTEST_SKIP() << "drive letters and backslashes are Windows path syntax";
+  const tim_fields tim = valid_tim(8, 16, 1);
+  const bytes input = tim_bytes(tim);
+  fs::create_directory(dir / "sub");
+  write_file(dir / "sub" / "in.tim", input);
+  write_file(dir / "sub" / "b.h", std::string(previous_text));
+  const std::string expected = defines_text("pal", 0, 480, 16, 1) +
+                               array_text("pal", words_of(tim.entries));
+  struct row {
+    std::string in, out;
+    fs::path written;
+  };
+  const row rows[] = {
+      {on_drive_z(dir / "sub" / "in.tim"), on_drive_z(dir / "sub" / "a.h"),
+       dir / "sub" / "a.h"},
+      {"sub\\in.tim", "sub\\b.h", dir / "sub" / "b.h"},  // replaces b.h
+      {".\\sub\\..\\sub/in.tim", "sub/.\\c.h", dir / "sub" / "c.h"},
+      // Relative to the drive's current directory, which is the test's.
+      {"sub\\in.tim", "Z:d.h", dir / "d.h"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.in + " -> " + r.out);
+    const run_result run = run_borven({r.in, r.out, "pal"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
+    EXPECT_EQ(as_text(read_file(r.written)), expected);
+  }
+  // Windows names are case-blind: this spelling is the input itself.
+  const run_result same = run_borven(
+      {"sub\\in.tim", on_drive_z(dir / "SUB" / "IN.TIM"), "pal"}, dir);
+  EXPECT_EQ(same.status, 1);
+  EXPECT_EQ(same.out, banner_text + same_file_line);
+  EXPECT_EQ(read_file(dir / "sub" / "in.tim"), input);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"d.h", "sub"}));
+  EXPECT_EQ(listing(dir / "sub"),
+            (std::vector<std::string>{"a.h", "b.h", "c.h", "in.tim"}));
+}
+
+TEST_F(CliTest, ReadOnlyOutputIsRefused)
+{
+  if (!windows_tool())
+    GTEST_SKIP() << "the read-only attribute is Windows'; POSIX has "
+                    "WithoutWritePermissionTheOutputIsRefused";
+  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  write_file(dir / "locked.h", std::string(previous_text));
+  // Wine shows a file without write bits as read-only, and lets root write
+  // it: only the attribute stands in the way.
+  fs::permissions(dir / "locked.h", fs::perms::owner_read |
+                                        fs::perms::group_read |
+                                        fs::perms::others_read);
+  const run_result run = run_borven({"in.tim", "locked.h", "pal"}, dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, banner_text + no_output_line);
+  EXPECT_EQ(as_text(read_file(dir / "locked.h")), previous_text);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "locked.h"}));
+}
+
+TEST_F(CliTest, NulDeviceIsWrittenDirectly)
+{
+  if (!windows_tool()) GTEST_SKIP() << "NUL is the Windows null device";
+  write_file(dir / "in.tim", tim_bytes(valid_tim(9, 256, 1)));
+  for (const char* out : {"NUL", "nul", "\\\\.\\NUL"}) {
+    SCOPED_TRACE(out);
+    const run_result run = run_borven({"in.tim", out, "pal"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_text(524, 0, 480, 256, 1));
+  }
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+}
+
+// Another Windows program that has the file open without sharing deletion,
+// as an editor or a virus scanner may: nothing can be moved over it.
+TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
+{
+  if (!windows_tool()) GTEST_SKIP() << "Windows sharing modes";
+  const fs::path holder = tool().binary.parent_path() / "hold_open.exe";
+  ASSERT_TRUE(fs::exists(holder)) << "built beside borven.exe";
+  const tim_fields tim = valid_tim(8, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  // "rw" lets the tool open the file to look at it; "r" does not.
+  for (const char* sharing : {"rw", "r"}) {
+    SCOPED_TRACE(sharing);
+    write_file(dir / "out.h", std::string(previous_text));
+    int to_holder[2];
+    int from_holder[2];
+    ASSERT_EQ(::pipe2(to_holder, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(from_holder, O_CLOEXEC), 0);
+    const pid_t child =
+        start_child({holder.string(), "out.h", sharing}, dir, to_holder[0],
+                    from_holder[1], 2, false);
+    ::close(to_holder[0]);
+    ::close(from_holder[1]);
+    std::string said;
+    char c;
+    while (said.find('\n') == std::string::npos &&
+           ::read(from_holder[0], &c, 1) == 1)
+      said += c;
+    ::close(from_holder[0]);
+    const bool held = said == "held\r\n";
+    const run_result run =
+        held ? run_borven({"in.tim", "out.h", "pal"}, dir) : run_result{};
+    ::close(to_holder[1]);  // lets the holder go
+    int wait_status = 0;
+    ::waitpid(child, &wait_status, 0);
+    ASSERT_TRUE(held) << "holder said: " << said;
+    EXPECT_EQ(wait_status, 0);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              banner_text + report_text(44, 0, 480, 16, 1) + write_failed_line);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+  // Once let go, the same run replaces it.
+  EXPECT_EQ(run_borven({"in.tim", "out.h", "pal"}, dir).status, 0);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")),
+            defines_text("pal", 0, 480, 16, 1) +
+                array_text("pal", words_of(tim.entries)));
 }
 
 }  // namespace

@@ -29,12 +29,12 @@ class PaletteWriterDeathTest : public scratch_test {
 
 TEST_F(PaletteWriterDeathTest, ArrayLongerThanTheBufferIsWhole)
 {
-  const tim_fields tim = valid_tim(9, 256, 40);  // 5120 words, 56 KiB of text
+  const tim_fields tim = valid_tim(9, 256, 160);  // 20480 words, 220 KiB of text
   convert(tim, "big");
   const std::string text = as_text(read_file(dir / "out.h"));
   const std::string defines =
       "#define big_x 0\r\n#define big_y 480\r\n#define big_w 256\r\n"
-      "#define big_h 40\r\n";
+      "#define big_h 160\r\n";
   EXPECT_EQ(text, defines + array_text("big", words_of(tim.entries)));
 }
 

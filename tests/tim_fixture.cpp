@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -27,43 +28,26 @@ void put32(bytes& out, std::uint32_t value)
   put16(out, value >> 16);
 }
 
-std::string drain(int fd)
+std::size_t count_of(const std::string& text, const std::string& part)
 {
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
-    text.append(chunk, static_cast<std::size_t>(got));
-  return text;
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size()))
+    ++count;
+  return count;
 }
 
 run_result run_child(const std::vector<std::string>& args, const fs::path& cwd,
                      bool unprivileged, int stdin_fd, unsigned seconds)
 {
-  std::vector<std::string> command{BORVEN_EXE};
-  command.insert(command.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : command) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> program{tool().binary.string()};
+  program.insert(program.end(), args.begin(), args.end());
 
   int out_pipe[2];
-  if (::pipe(out_pipe) != 0) return {};
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {};
   std::FILE* err_file = std::tmpfile();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(stdin_fd >= 0 ? stdin_fd : ::open("/dev/null", O_RDONLY), 0);
-    ::dup2(out_pipe[1], 1);
-    ::dup2(::fileno(err_file), 2);
-    ::close(out_pipe[0]);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    if (unprivileged && ::geteuid() == 0 &&
-        (::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(126);
-    // A pending alarm survives exec, so it times the tool itself.
-    if (seconds != 0) ::alarm(seconds);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  const pid_t child = start_child(program, cwd, stdin_fd, out_pipe[1],
+                                  ::fileno(err_file), unprivileged, seconds);
   ::close(out_pipe[1]);
   run_result result;
   result.out = drain(out_pipe[0]);
@@ -78,10 +62,72 @@ run_result run_child(const std::vector<std::string>& args, const fs::path& cwd,
     err += static_cast<char>(c);
   std::fclose(err_file);
   EXPECT_EQ(err, "") << "the tool writes nothing to standard error";
+  if (windows_tool()) {
+    EXPECT_EQ(count_of(result.out, "\r\n"), count_of(result.out, "\n"))
+        << "every console line ends in CR LF";
+    for (auto at = result.out.find("\r\n"); at != std::string::npos;
+         at = result.out.find("\r\n", at))
+      result.out.erase(at, 1);
+  }
   return result;
 }
 
 }  // namespace
+
+std::string drain(int fd)
+{
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<std::size_t>(got));
+  return text;
+}
+
+const tool_under_test& tool()
+{
+  static const tool_under_test chosen = [] {
+    tool_under_test t;
+    const char* emulator = std::getenv("BORVEN_TEST_EMULATOR");
+    const char* exe = std::getenv("BORVEN_TEST_EXE");
+    if (emulator != nullptr) t.emulator = emulator;
+    t.binary = exe != nullptr && *exe != '\0' ? exe : BORVEN_EXE;
+    t.windows = t.binary.extension() == ".exe";
+    return t;
+  }();
+  return chosen;
+}
+
+bool windows_tool() { return tool().windows; }
+
+pid_t start_child(const std::vector<std::string>& program, const fs::path& cwd,
+                  int in_fd, int out_fd, int err_fd, bool unprivileged,
+                  unsigned seconds)
+{
+  std::vector<std::string> command = program;
+  if (!tool().emulator.empty())
+    command.insert(command.begin(), tool().emulator);
+  std::vector<char*> argv;
+  for (auto& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY), 0);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(126);
+    // Wine decodes the command line by the locale's character set.
+    if (!tool().emulator.empty()) ::setenv("LC_ALL", "C.UTF-8", 1);
+    // A pending alarm survives exec, so it times the program itself.
+    if (seconds != 0) ::alarm(seconds);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
 
 run_result run_borven(const std::vector<std::string>& args, const fs::path& cwd,
                       bool unprivileged, int stdin_fd)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -58,10 +59,31 @@ struct run_result {
   std::string out;
 };
 
-/// Starts the built tool without a shell, in `cwd`, so paths are the tests'
-/// own; standard input is `stdin_fd`, or /dev/null. `unprivileged` drops root
-/// in the child, so permission checks apply there. Expects nothing on
-/// standard error.
+/// The binary under test: the host build by default. BORVEN_TEST_EXE names
+/// another by its absolute path (a cross-built borven.exe), started through
+/// BORVEN_TEST_EMULATOR (wine) when that is set.
+struct tool_under_test {
+  std::string emulator;  // empty: the binary runs as it is
+  std::filesystem::path binary;
+  bool windows = false;
+};
+const tool_under_test& tool();
+bool windows_tool();
+
+/// Everything read from `fd` until its end.
+std::string drain(int fd);
+/// Starts `program` (after the emulator, if any) in `cwd`, without a shell.
+/// A non-zero `seconds` ends it with SIGALRM after that long.
+pid_t start_child(const std::vector<std::string>& program,
+                  const std::filesystem::path& cwd, int in_fd, int out_fd,
+                  int err_fd, bool unprivileged, unsigned seconds = 0);
+
+/// Starts the tool without a shell, in `cwd`, so paths are the tests' own.
+/// `unprivileged` drops root in the child, so permission checks apply there.
+/// A Windows console program ends its lines with CR LF, that host's ordinary
+/// newline: there every "\n" must arrive as CR LF, and `out` holds the text
+/// with "\n" again, so one expected text serves both hosts. Expects nothing
+/// on standard error.
 run_result run_borven(const std::vector<std::string>& args,
                       const std::filesystem::path& cwd,
                       bool unprivileged = false, int stdin_fd = -1);

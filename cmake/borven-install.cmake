@@ -1,0 +1,46 @@
+# Install layout, the CMake package that game builds find the tool through,
+# and the TGZ and DEB packages of the same files.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The package describes a host program, not a library of one architecture:
+# it stays in lib/ where GNUInstallDirs would pick a multiarch directory.
+set(borven_package_dir lib/cmake/borven)
+
+install(TARGETS borven EXPORT borven-targets)
+install(FILES doc/borven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(EXPORT borven-targets NAMESPACE borven::
+        DESTINATION ${borven_package_dir})
+configure_package_config_file(cmake/borven-config.cmake.in
+  ${PROJECT_BINARY_DIR}/borven-config.cmake
+  INSTALL_DESTINATION ${borven_package_dir})
+# A game cross-compiled for a 32-bit target must accept this 64-bit tool.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/borven-config-version.cmake
+  COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+install(FILES
+  ${PROJECT_BINARY_DIR}/borven-config.cmake
+  ${PROJECT_BINARY_DIR}/borven-config-version.cmake
+  cmake/borven-clut-header.cmake
+  DESTINATION ${borven_package_dir})
+
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_PACKAGE_NAME borven)
+set(CPACK_PACKAGE_CONTACT "BORVEN developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "PlayStation TIM CLUT to C source converter")
+set(CPACK_PACKAGE_DESCRIPTION "\
+borven reads a 4-bit or 8-bit PlayStation TIM image and writes its colour \
+look-up table as C source: four #defines and an array of 32-bit words. It \
+is meant to run from Makefiles and CMake builds of PlayStation programs, \
+and ships a CMake package with a helper for such builds.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+# A static tool needs no shared library; a dynamic one gets its dependencies
+# worked out by dpkg-shlibdeps.
+if(NOT BORVEN_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)

@@ -1,0 +1,46 @@
+# The man page renders without a warning from groff or mandoc, and lists
+# every message the tool can print.
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+find_program(groff groff)
+find_program(mandoc mandoc)
+if(NOT groff AND NOT mandoc)
+  message("SKIPPED: neither groff nor mandoc is installed")
+  return()
+endif()
+
+set(page "${SOURCE_DIR}/doc/borven.1")
+function(lint)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+    list(JOIN ARGN " " command)
+    message(SEND_ERROR "${command}: status ${status}\n${out}${err}")
+  endif()
+endfunction()
+if(groff)
+  lint("${groff}" -man -ww -z "${page}")
+endif()
+if(mandoc)
+  lint("${mandoc}" -Tlint -Wall "${page}")
+endif()
+
+if(groff)
+  execute_process(COMMAND "${groff}" -man -Tascii -P-cbou -rLL=200n "${page}"
+                  OUTPUT_VARIABLE text RESULT_VARIABLE status)
+else()
+  execute_process(COMMAND "${mandoc}" -Tascii -Owidth=200 "${page}"
+                  OUTPUT_VARIABLE text RESULT_VARIABLE status)
+endif()
+# The tool's messages, as its one table of them spells them.
+file(READ "${SOURCE_DIR}/src/run_control.h" header)
+string(REGEX MATCHALL "\"(\\\\n)?[^\"\\\\]+\\\\n\"" messages "${header}")
+if(messages STREQUAL "")
+  message(FATAL_ERROR "no messages found in src/run_control.h")
+endif()
+foreach(quoted IN LISTS messages)
+  string(REGEX REPLACE "^\"(\\\\n)?(.*)\\\\n\"$" "\\2" line "${quoted}")
+  string(FIND "${text}" "${line}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "the man page lacks the message: ${line}")
+  endif()
+endforeach()

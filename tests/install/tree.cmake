@@ -1,0 +1,28 @@
+# The installed tree holds exactly the expected files, the documents as they
+# are in the source tree, and a tool that runs.
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(SORT expected)
+file(GLOB_RECURSE found RELATIVE "${PREFIX}" LIST_DIRECTORIES false
+     "${PREFIX}/*")
+list(SORT found)
+if(NOT found STREQUAL expected)
+  list(JOIN found "\n  " found_lines)
+  list(JOIN expected "\n  " expected_lines)
+  message(FATAL_ERROR "installed:\n  ${found_lines}\nexpected:\n  ${expected_lines}")
+endif()
+
+foreach(pair IN ITEMS "doc/borven.1;share/man/man1/borven.1"
+                      "README.md;share/doc/borven/README.md"
+                      "LICENSE;share/doc/borven/LICENSE")
+  list(GET pair 0 source)
+  list(GET pair 1 installed)
+  run_or_fail("${CMAKE_COMMAND}" -E compare_files
+              "${SOURCE_DIR}/${source}" "${PREFIX}/${installed}")
+endforeach()
+
+execute_process(COMMAND "${PREFIX}/bin/borven" RESULT_VARIABLE status
+                OUTPUT_VARIABLE out)
+if(NOT status EQUAL 1 OR NOT out MATCHES "\nBORVEN <infile> <outfile> <label>\n$")
+  message(FATAL_ERROR "installed borven without arguments: ${status}\n${out}")
+endif()
