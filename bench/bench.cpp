@@ -137,7 +137,7 @@ void row(const char* target, const std::string& borven_figure,
          const std::string& reference, const std::string& ratio,
          const char* goal, bool pass)
 {
-  std::printf("| %-24s | %12s | %-28s | %8s | %-8s | %s |\n", target,
+  std::printf("| %-24s | %12s | %-28s | %8s | %-8s | %-6s |\n", target,
               borven_figure.c_str(), reference.c_str(), ratio.c_str(), goal,
               pass ? "PASS" : "MISS");
 }
@@ -184,9 +184,9 @@ int main(int argc, char** argv)
     big_rss = std::max(big_rss, peak_rss_kib(big_cmd));
   }
 
-  std::printf("| %-24s | %12s | %-28s | %8s | %-8s | %s |\n", "target",
-              "borven", "reference", "ratio", "goal", "");
-  std::printf("|%s|%s|%s|%s|%s|------|\n", std::string(26, '-').c_str(),
+  std::printf("| %-24s | %12s | %-28s | %8s | %-8s | %-6s |\n", "target",
+              "borven", "reference", "ratio", "goal", "result");
+  std::printf("|%s|%s|%s|%s|%s|--------|\n", std::string(26, '-').c_str(),
               std::string(14, '-').c_str(), std::string(30, '-').c_str(),
               std::string(10, '-').c_str(), std::string(10, '-').c_str());
   const auto ms = [](double seconds) { return format("%.3f ms", seconds * 1e3); };
