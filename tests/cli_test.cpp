@@ -17,27 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char usage_line[] = "\nBORVEN <infile> <outfile> <label>\n";
-constexpr char corrupt_line[] = "*** ERROR: INPUT FILE CORRUPT!!!\n";
-constexpr char not_tim_line[] = "*** ERROR: NOT A TIM FILE!!!\n";
-constexpr char not_clut_line[] = "*** ERROR: NOT A 4 OR 8-BIT TIM FILE!!!\n";
-constexpr char not_found_line[] = "*** ERROR: SOURCE FILE NOT FOUND!!!!\n";
-constexpr char no_output_line[] = "*** ERROR: COULDN'T OPEN OUTPUT FILE!!!\n";
-constexpr char write_failed_line[] =
-    "*** ERROR: COULDN'T WRITE OUTPUT FILE!!!\n";
-constexpr char same_file_line[] =
-    "*** ERROR: INPUT AND OUTPUT ARE THE SAME FILE!!!\n";
-constexpr char previous_text[] = "previous contents\r\n";
-
-std::string defines_text(const std::string& label, unsigned x, unsigned y,
-                         unsigned w, unsigned h)
-{
-  return "#define " + label + "_x " + std::to_string(x) + "\r\n#define " +
-         label + "_y " + std::to_string(y) + "\r\n#define " + label + "_w " +
-         std::to_string(w) + "\r\n#define " + label + "_h " +
-         std::to_string(h) + "\r\n";
-}
-
 mode_t mode_of(const fs::path& path)
 {
   struct stat info {};

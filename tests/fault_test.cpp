@@ -22,20 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char corrupt_line[] = "*** ERROR: INPUT FILE CORRUPT!!!\n";
-constexpr char not_found_line[] = "*** ERROR: SOURCE FILE NOT FOUND!!!!\n";
-constexpr char same_file_line[] =
-    "*** ERROR: INPUT AND OUTPUT ARE THE SAME FILE!!!\n";
-constexpr char write_failed_line[] =
-    "*** ERROR: COULDN'T WRITE OUTPUT FILE!!!\n";
-constexpr char previous_text[] = "previous contents\r\n";
-
 std::string expected_output(const std::string& label, const tim_fields& tim)
 {
-  return "#define " + label + "_x " + std::to_string(tim.x) + "\r\n#define " +
-         label + "_y " + std::to_string(tim.y) + "\r\n#define " + label +
-         "_w " + std::to_string(tim.w) + "\r\n#define " + label + "_h " +
-         std::to_string(tim.h) + "\r\n" +
+  return defines_text(label, tim.x, tim.y, tim.w, tim.h) +
          array_text(label, words_of(tim.entries));
 }
 

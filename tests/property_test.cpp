@@ -15,9 +15,6 @@ namespace {
 
 constexpr int shard_count = 4;  // one CTest entry each, so they run in parallel
 constexpr int cases_per_shard = 1000;
-constexpr char corrupt_line[] = "*** ERROR: INPUT FILE CORRUPT!!!\n";
-constexpr char not_tim_line[] = "*** ERROR: NOT A TIM FILE!!!\n";
-constexpr char not_clut_line[] = "*** ERROR: NOT A 4 OR 8-BIT TIM FILE!!!\n";
 
 struct tim_case {
   bytes input;

@@ -195,6 +195,15 @@ std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
          "\n";
 }
 
+std::string defines_text(const std::string& label, unsigned x, unsigned y,
+                         unsigned w, unsigned h)
+{
+  return "#define " + label + "_x " + std::to_string(x) + "\r\n#define " +
+         label + "_y " + std::to_string(y) + "\r\n#define " + label + "_w " +
+         std::to_string(w) + "\r\n#define " + label + "_h " +
+         std::to_string(h) + "\r\n";
+}
+
 std::string array_text(const std::string& label,
                        const std::vector<std::uint32_t>& words)
 {

@@ -39,6 +39,28 @@ std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
 /// The banner every run starts with.
 extern const std::string banner_text;
 
+// The tool's other lines, spelled out here rather than taken from its own
+// table, so a misspelling there shows.
+inline constexpr char usage_line[] = "\nBORVEN <infile> <outfile> <label>\n";
+inline constexpr char corrupt_line[] = "*** ERROR: INPUT FILE CORRUPT!!!\n";
+inline constexpr char not_tim_line[] = "*** ERROR: NOT A TIM FILE!!!\n";
+inline constexpr char not_clut_line[] =
+    "*** ERROR: NOT A 4 OR 8-BIT TIM FILE!!!\n";
+inline constexpr char not_found_line[] =
+    "*** ERROR: SOURCE FILE NOT FOUND!!!!\n";
+inline constexpr char no_output_line[] =
+    "*** ERROR: COULDN'T OPEN OUTPUT FILE!!!\n";
+inline constexpr char write_failed_line[] =
+    "*** ERROR: COULDN'T WRITE OUTPUT FILE!!!\n";
+inline constexpr char same_file_line[] =
+    "*** ERROR: INPUT AND OUTPUT ARE THE SAME FILE!!!\n";
+/// What an existing output holds before a run that must not touch it.
+inline constexpr char previous_text[] = "previous contents\r\n";
+
+/// The four definition lines.
+std::string defines_text(const std::string& label, unsigned x, unsigned y,
+                         unsigned w, unsigned h);
+
 /// The word array text for the given words, as the tool lays it out.
 std::string array_text(const std::string& label,
                        const std::vector<std::uint32_t>& words);
