@@ -19,7 +19,6 @@ namespace {
 constexpr std::size_t words_per_line = 4;
 constexpr char item_separator[] = ",";
 constexpr char file_end[] = "};\r\n\t";
-constexpr std::int64_t clut_block_header_bytes = 12;
 
 // Text is gathered here and handed to out_file in large pieces, so a word
 // costs a few stores rather than a formatted-output call, and a large CLUT
@@ -183,8 +182,8 @@ void write_palette_source(const clut_header& header, const char* label)
   put_literal("[]={");
 
   // Two 16-bit entries to a word; an odd last entry gets a zero high half.
-  const std::uint64_t entries = static_cast<std::uint64_t>(
-                                    header.size - clut_block_header_bytes) / 2;
+  const std::uint64_t entries =
+      static_cast<std::uint64_t>(clut_entry_bytes(header)) / 2;
   const std::uint64_t words = (entries + 1) / 2;
   // Every line but the one with the last word is a whole line of four.
   const std::uint64_t whole_lines = (words - 1) / words_per_line;

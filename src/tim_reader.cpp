@@ -12,7 +12,6 @@ namespace {
 constexpr std::int32_t tim_identifier = 16;
 constexpr std::int32_t flags_4bit_clut = 8;
 constexpr std::int32_t flags_8bit_clut = 9;
-constexpr std::int64_t clut_block_header_bytes = 12;
 constexpr std::size_t header_bytes = 20;  // up to the first CLUT entry
 
 // Bytes are taken from in_file through this block, which is never filled
@@ -102,8 +101,7 @@ clut_header read_clut_header()
 
   // Entries are 16-bit: an empty block, or one that ends inside an entry,
   // cannot be turned into a well-formed array.
-  const std::int64_t entry_bytes =
-      static_cast<std::int64_t>(header.size) - clut_block_header_bytes;
+  const std::int64_t entry_bytes = clut_entry_bytes(header);
   if (entry_bytes <= 0 || entry_bytes % 2 != 0) fail(text_corrupt_input);
   bytes_wanted = static_cast<std::uint64_t>(entry_bytes);
   return header;

@@ -13,6 +13,16 @@ struct clut_header {
   std::uint16_t h;
 };
 
+/// Length of the CLUT block header that `size` counts in.
+inline constexpr std::int64_t clut_block_header_bytes = 12;
+
+/// Bytes of CLUT entries that the block holds, computed without wrap-around;
+/// read_clut_header accepts only a positive, even count.
+inline std::int64_t clut_entry_bytes(const clut_header& header)
+{
+  return static_cast<std::int64_t>(header.size) - clut_block_header_bytes;
+}
+
 /// Next little-endian 32-bit word of in_file, as a signed number; a short
 /// read ends the run.
 std::int32_t read_le32();
