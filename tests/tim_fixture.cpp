@@ -245,13 +245,17 @@ tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h)
   fields.h = h;
   fields.entries = counting_entries(std::size_t{w} * h);
   fields.size = static_cast<std::uint32_t>(12 + 2 * fields.entries.size());
-  // Pixel block: 8 by 2 pixels; distinctive bytes, so reading them shows.
-  put32(fields.tail, 12 + 8);
+  // Pixel block: 8 by 2 pixels, its width counted in 16-bit units, so the
+  // pixel mode (bits 0-2 of the flags, whatever the reserved bits hold) sets
+  // its size; distinctive bytes, so reading them shows.
+  const std::uint16_t units_per_row = (flags & 0x7) == 0 ? 2 : 4;
+  const std::uint32_t pixel_bytes = 2u * units_per_row * 2;
+  put32(fields.tail, 12 + pixel_bytes);
   put16(fields.tail, 320);
   put16(fields.tail, 0);
-  put16(fields.tail, flags == 8 ? 2 : 4);
+  put16(fields.tail, units_per_row);
   put16(fields.tail, 2);
-  for (int i = 0; i < 8; ++i) fields.tail.push_back(0xee);
+  for (std::uint32_t i = 0; i < pixel_bytes; ++i) fields.tail.push_back(0xee);
   return fields;
 }
 

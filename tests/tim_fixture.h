@@ -30,8 +30,8 @@ struct tim_fields {
 std::vector<std::uint16_t> counting_entries(std::size_t count);
 /// The file's bytes, little-endian throughout.
 bytes tim_bytes(const tim_fields& fields);
-/// A complete valid TIM: a w by h CLUT block of counting entries, then a
-/// small pixel block.
+/// A complete valid TIM: a w by h CLUT block of counting entries, then an 8
+/// by 2 pixel block laid out for the pixel mode in the flags' low bits.
 tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h);
 
 /// The report printed for a header that was read in full.
