@@ -38,8 +38,8 @@ foreach(row IN LISTS headers)
   list(APPEND labels ${label})
 endforeach()
 
-# Compiles both units for `label` in `standard`; sets `result`, `output`
-# (stdout and stderr together) and `command` in the caller.
+# Compiles the units named in `units` for `label` in `standard`; sets
+# `result`, `output` (stdout and stderr together) and `command` in the caller.
 function(compile standard label)
   set(dir "${WORK_DIR}/${standard}/${label}")
   file(MAKE_DIRECTORY "${dir}")
@@ -49,7 +49,7 @@ function(compile standard label)
   endif()
   list(APPEND args -I "${WORK_DIR}" "-DBORVEN_HEADER=\"${label}.h\""
        -DBORVEN_LABEL=${label}
-       -c "${UNITS_DIR}/includes_header.c" "${UNITS_DIR}/declares_extern.c")
+       -c ${units})
   execute_process(COMMAND "${compiler}" ${args} WORKING_DIRECTORY "${dir}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   list(JOIN args " " joined)
@@ -58,6 +58,14 @@ function(compile standard label)
   set(command "${COMPILER} ${joined}" PARENT_SCOPE)
 endfunction()
 
+# Records the last compile as failed unless it passed without a word.
+macro(expect_clean)
+  if(NOT result EQUAL 0 OR NOT output STREQUAL "")
+    string(APPEND failures "\n${command}\n  status ${result}\n${output}")
+  endif()
+endmacro()
+
+set(pair "${UNITS_DIR}/includes_header.c" "${UNITS_DIR}/declares_extern.c")
 set(failures "")
 foreach(standard IN LISTS STANDARDS)
   set(failed "${failures}")
@@ -66,6 +74,7 @@ foreach(standard IN LISTS STANDARDS)
     set(extra -Wno-newline-eof)
     # Without the flag the header's last line must be the one complaint, so
     # the flag hides nothing else and is added only where it is needed.
+    set(units ${pair})
     compile(${standard} sample4)
     string(REGEX MATCHALL "(error|warning):[^\n]*" diagnostics "${output}")
     list(LENGTH diagnostics count)
@@ -75,12 +84,16 @@ foreach(standard IN LISTS STANDARDS)
                              "  status ${result}\n${output}")
     endif()
   endif()
+  set(units ${pair})
   foreach(label IN LISTS labels)
     compile(${standard} ${label} ${extra})
-    if(NOT result EQUAL 0 OR NOT output STREQUAL "")
-      string(APPEND failures "\n${command}\n  status ${result}\n${output}")
-    endif()
+    expect_clean()
   endforeach()
+  # The pragmas that README gives instead of the flag, which every other
+  # compiler must pass over in silence.
+  set(units "${UNITS_DIR}/includes_header_pragma.c")
+  compile(${standard} sample4)
+  expect_clean()
   if(failures STREQUAL failed)
     if(standard STREQUAL "default")
       set(mode "its default standard")
@@ -91,7 +104,7 @@ foreach(standard IN LISTS STANDARDS)
       string(APPEND mode ", and without ${extra} only that warning")
     endif()
     list(JOIN labels " " names)
-    message("${COMPILER} ${mode}: clean for ${names}")
+    message("${COMPILER} ${mode}: clean for ${names}, and sample4 with the pragmas")
   endif()
 endforeach()
 
