@@ -11,7 +11,4 @@ extern unsigned long BORVEN_LABEL[];
 /* Word i of the array, read through the declaration alone. */
 unsigned long BORVEN_NAME(_word)(unsigned int i);
 
-unsigned long BORVEN_NAME(_word)(unsigned int i)
-{
-    return BORVEN_LABEL[i];
-}
+unsigned long BORVEN_NAME(_word)(unsigned int i) { return BORVEN_LABEL[i]; }

@@ -15,21 +15,21 @@ unsigned long BORVEN_NAME(_define)(int which);
 
 unsigned long BORVEN_NAME(_words)(void)
 {
-    return (unsigned long)(sizeof BORVEN_LABEL / sizeof BORVEN_LABEL[0]);
+  return (unsigned long)(sizeof BORVEN_LABEL / sizeof BORVEN_LABEL[0]);
 }
 
 unsigned long BORVEN_NAME(_define)(int which)
 {
-    switch (which) {
+  switch (which) {
     case 0:
-        return BORVEN_NAME(_x);
+      return BORVEN_NAME(_x);
     case 1:
-        return BORVEN_NAME(_y);
+      return BORVEN_NAME(_y);
     case 2:
-        return BORVEN_NAME(_w);
+      return BORVEN_NAME(_w);
     case 3:
-        return BORVEN_NAME(_h);
+      return BORVEN_NAME(_h);
     default:
-        return 0;
-    }
+      return 0;
+  }
 }
