@@ -40,6 +40,8 @@ endforeach()
 
 # Compiles the units named in `units` for `label` in `standard`; sets
 # `result`, `output` (stdout and stderr together) and `command` in the caller.
+# The objects go to a directory of their own, never to -o /dev/null: tcc
+# unlinks its output path first, and run as root that replaces the device.
 function(compile standard label)
   set(dir "${WORK_DIR}/${standard}/${label}")
   file(MAKE_DIRECTORY "${dir}")
