@@ -1,5 +1,6 @@
 // Seeded random TIMs, whole and damaged, run through the built tool: each run
 // ends at once with an exact result, and a failed one leaves the old output.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "palette_writer.h"
 #include "tim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -63,20 +65,23 @@ tim_case make_case(std::uint64_t seed)
   };
 
   tim_fields tim;
-  tim.flags = below(2) == 0 ? 8 : 9;
+  tim.flags = below(2) == 0 ? clut_4bit : clut_8bit;
   tim.x = static_cast<std::uint16_t>(random());
   tim.y = static_cast<std::uint16_t>(random());
   switch (below(16)) {
-    case 0:  // more than one 64 KiB read of entries
+    case 0:  // more than one block read and one buffer of text written
       tim.w = 256;
-      tim.h = static_cast<std::uint16_t>(128 + below(160));
+      tim.h = static_cast<std::uint16_t>(
+          std::max<std::size_t>(rows_for_text_over(text_buffer_bytes),
+                                read_bytes_limit / (256 * 2) + 1) +
+          below(160));
       break;
     case 1:
     case 2:
     case 3:
     case 4:
     case 5:  // rows as the depth has them
-      tim.w = tim.flags == 8 ? 16 : 256;
+      tim.w = tim.flags == clut_4bit ? 16 : 256;
       tim.h = static_cast<std::uint16_t>(1 + below(8));
       break;
     default:  // any shape: odd entry counts and short last lines
@@ -156,7 +161,8 @@ expected_run expect_for(const bytes& in)
   if (le32(in, 0) != 16) return failing_with(not_tim_line);
   if (in.size() < 8) return failing_with(corrupt_line);
   const std::uint32_t flags = le32(in, 4);
-  if (flags != 8 && flags != 9) return failing_with(not_clut_line);
+  if (flags != clut_4bit && flags != clut_8bit)
+    return failing_with(not_clut_line);
   if (in.size() < 12) return failing_with(corrupt_line);
   const auto size = static_cast<std::int32_t>(le32(in, 8));
   if (in.size() < 20)

@@ -186,6 +186,13 @@ tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h)
   return fields;
 }
 
+std::uint16_t rows_for_text_over(std::size_t text_bytes)
+{
+  // 128 words of "0x" and eight digits, each with its separator, on 32 lines.
+  constexpr std::size_t row_chars = 128 * 11 + 32 * 3;
+  return static_cast<std::uint16_t>(text_bytes / row_chars + 1);
+}
+
 std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
                         unsigned h)
 {

@@ -38,6 +38,11 @@ bytes tim_bytes(const tim_fields& fields);
 /// small pixel block.
 tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h);
 
+/// Rows of 256 entries (an 8-bit CLUT) whose array text is longer than
+/// `text_bytes`: sized from the writer's or reader's buffers, a test's input
+/// stays larger than them when they change.
+std::uint16_t rows_for_text_over(std::size_t text_bytes);
+
 /// The report printed for a header that was read in full.
 std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
                         unsigned h);
