@@ -97,7 +97,7 @@ struct run_result {
 
 /// The binary under test: the host build by default. BORVEN_TEST_EXE names
 /// another by its absolute path (a cross-built borven.exe), started through
-/// BORVEN_TEST_EMULATOR (wine) when that is set.
+/// BORVEN_TEST_EMULATOR (wine, qemu-aarch64-static, ...) when that is set.
 struct tool_under_test {
   std::string emulator;  // empty: the binary runs as it is
   std::filesystem::path binary;
