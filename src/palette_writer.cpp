@@ -115,8 +115,8 @@ std::size_t format_last_line(const unsigned char* input, std::size_t count,
   for (std::size_t i = 0; i < words; ++i) {
     const unsigned char* bytes = input + i * word_bytes;
     const bool last = i + 1 == words;
-    format_word(at, last && count % word_bytes != 0 ? le16_at(bytes)
-                                                    : le32_at(bytes));
+    format_word(
+        at, last && count % word_bytes != 0 ? le16_at(bytes) : le32_at(bytes));
     at += word_chars;
     if (last) {
       std::memcpy(at, file_end, sizeof file_end - 1);

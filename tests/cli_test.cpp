@@ -61,9 +61,9 @@ TEST_F(CliTest, FourBitClutIsWrittenExactly)
 {
   tim_fields tim = valid_tim(clut_4bit, 16, 1);
   // Words from the bytes 1F 00 00 7C and 00 80 00 80 among them.
-  tim.entries = {0x001f, 0x7c00, 0x8000, 0x8000, 0x0000, 0x0000, 0xffff,
-                 0xffff, 0x1234, 0x5678, 0x00ab, 0xcd00, 0x0001, 0x0000,
-                 0x0000, 0x0001};
+  tim.entries = {0x001f, 0x7c00, 0x8000, 0x8000, 0x0000, 0x0000,
+                 0xffff, 0xffff, 0x1234, 0x5678, 0x00ab, 0xcd00,
+                 0x0001, 0x0000, 0x0000, 0x0001};
   write_file(dir / "in.tim", tim_bytes(tim));
   const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
   EXPECT_EQ(run.status, 0);
@@ -105,8 +105,8 @@ TEST_F(CliTest, ClutsOfEveryShapeRoundTrip)
     write_file(dir / "in.tim", tim_bytes(tim));
     const run_result run = run_borven({"in.tim", "out.h", "clut"}, dir);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, banner_text + report_text(static_cast<int>(tim.size),
-                                                 0, 480, r.w, r.h));
+    EXPECT_EQ(run.out, banner_text + report_text(static_cast<int>(tim.size), 0,
+                                                 480, r.w, r.h));
     const std::string text = as_text(read_file(dir / "out.h"));
     EXPECT_EQ(text, expected_output("clut", tim));
     EXPECT_EQ(text.find("};"), text.size() - 5);
@@ -134,8 +134,9 @@ TEST_F(CliTest, DefinitionsAreUnsignedDecimal)
   tim.w = 0x0100;  // stored as 00 01
   write_file(dir / "in.tim", tim_bytes(tim));
   const run_result run = run_borven({"in.tim", "out.h", "p"}, dir);
-  EXPECT_EQ(run.out, banner_text + "\nClut size: 44\nClut X: 65535   Clut Y: "
-                                   "480\nClut W: 256   Clut H: 1\n");
+  EXPECT_EQ(run.out, banner_text +
+                         "\nClut size: 44\nClut X: 65535   Clut Y: "
+                         "480\nClut W: 256   Clut H: 1\n");
   EXPECT_EQ(as_text(read_file(dir / "out.h")).substr(0, 68),
             "#define p_x 65535\r\n#define p_y 480\r\n#define p_w 256\r\n"
             "#define p_h 1\r\n");
@@ -147,15 +148,15 @@ TEST_F(CliTest, LabelIsWrittenVerbatim)
   const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   write_file(dir / "in.tim", tim_bytes(tim));
   ASSERT_EQ(run_borven({"in.tim", "out.h", label}, dir).status, 0);
-  EXPECT_EQ(as_text(read_file(dir / "out.h")),
-            expected_output(label, tim));
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output(label, tim));
 }
 
 TEST_F(CliTest, NothingBehindTheClutBlockIsRead)
 {
   if (windows_tool())
     GTEST_SKIP() << "reads a pipe through /dev/stdin, a POSIX path";
-  tim_fields tim = valid_tim(clut_4bit, 3, 1);  // odd entry count: a half word last
+  tim_fields tim =
+      valid_tim(clut_4bit, 3, 1);  // odd entry count: a half word last
   const bytes input = tim_bytes(tim);
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -200,18 +201,21 @@ bytes with(std::uint32_t tim_fields::*word, std::uint32_t value)
 std::vector<rejected_input> rejected_inputs()
 {
   const bytes valid = tim_bytes(valid_tim(clut_4bit, 16, 1));
-  const std::string geometry = "Clut X: 0   Clut Y: 480\nClut W: 16   Clut H: 1\n";
+  const std::string geometry =
+      "Clut X: 0   Clut Y: 480\nClut W: 16   Clut H: 1\n";
   return {
       {"empty file", {}, corrupt_line},
       {"three bytes", cut(valid, 3), corrupt_line},
       {"identifier 17", with(&tim_fields::identifier, 17), not_tim_line},
-      {"identifier with an upper byte", with(&tim_fields::identifier, 0x01000010), not_tim_line},
+      {"identifier with an upper byte",
+       with(&tim_fields::identifier, 0x01000010), not_tim_line},
       {"identifier only", cut(valid, 4), corrupt_line},
       {"flags 0", with(&tim_fields::flags, 0), not_clut_line},
       {"flags 2", with(&tim_fields::flags, 2), not_clut_line},
-      {"flags 8 plus a bit", with(&tim_fields::flags, clut_4bit | 2), not_clut_line},
-      {"flags 9 plus a high bit", with(&tim_fields::flags, clut_8bit | 0x80000000),
+      {"flags 8 plus a bit", with(&tim_fields::flags, clut_4bit | 2),
        not_clut_line},
+      {"flags 9 plus a high bit",
+       with(&tim_fields::flags, clut_8bit | 0x80000000), not_clut_line},
       {"cut in the block length", cut(valid, 10), corrupt_line},
       {"cut in the geometry", cut(valid, 17),
        "\nClut size: 44\n" + std::string(corrupt_line)},
@@ -489,8 +493,7 @@ TEST_F(CliTest, NonAsciiFileNamesAndLabelAreKept)
   const run_result run = run_borven({in, out, label}, dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
-  EXPECT_EQ(as_text(read_file(dir / out)),
-            expected_output(label, tim));
+  EXPECT_EQ(as_text(read_file(dir / out)), expected_output(label, tim));
   EXPECT_EQ(listing(dir), (std::vector<std::string>{in, out}));
 }
 
@@ -591,9 +594,8 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
     int from_holder[2];
     ASSERT_EQ(::pipe2(to_holder, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(from_holder, O_CLOEXEC), 0);
-    const pid_t child =
-        start_child({holder.string(), "out.h", sharing}, dir, to_holder[0],
-                    from_holder[1], 2, false);
+    const pid_t child = start_child({holder.string(), "out.h", sharing}, dir,
+                                    to_holder[0], from_holder[1], 2, false);
     ::close(to_holder[0]);
     ::close(from_holder[1]);
     std::string said;
@@ -619,8 +621,7 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
   }
   // Once let go, the same run replaces it.
   EXPECT_EQ(run_borven({"in.tim", "out.h", "pal"}, dir).status, 0);
-  EXPECT_EQ(as_text(read_file(dir / "out.h")),
-            expected_output("pal", tim));
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
 }
 
 }  // namespace

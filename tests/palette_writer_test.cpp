@@ -23,10 +23,11 @@ struct formatter_form {
 // Every form this host's build has; a form the build lacks is not listed.
 const std::vector<formatter_form>& forms()
 {
-  static const std::vector<formatter_form> all{
-      {"portable", format_block_portable},
+  static const std::vector<formatter_form> all
+  {
+    {"portable", format_block_portable},
 #if defined(__SSE2__)
-      {"sse2", format_block_sse2},
+        {"sse2", format_block_sse2},
 #endif
   };
   return all;
@@ -38,8 +39,8 @@ std::string expected_block_text(const bytes& entries, bool ends_clut)
 {
   std::vector<std::uint16_t> halves(entries.size() / 2);
   for (std::size_t i = 0; i < halves.size(); ++i)
-    halves[i] = static_cast<std::uint16_t>(entries[2 * i] |
-                                           entries[2 * i + 1] << 8);
+    halves[i] =
+        static_cast<std::uint16_t>(entries[2 * i] | entries[2 * i + 1] << 8);
   std::string text = array_text("", words_of(halves));
   text.erase(0, std::strlen("unsigned long []={"));
   if (!ends_clut) text.replace(text.size() - 5, 2, ",");

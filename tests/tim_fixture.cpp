@@ -58,8 +58,7 @@ run_result run_child(const std::vector<std::string>& args, const fs::path& cwd,
                                          : 128 + WTERMSIG(wait_status);
   std::rewind(err_file);
   std::string err;
-  for (int c; (c = std::fgetc(err_file)) != EOF;)
-    err += static_cast<char>(c);
+  for (int c; (c = std::fgetc(err_file)) != EOF;) err += static_cast<char>(c);
   std::fclose(err_file);
   EXPECT_EQ(err, "") << "the tool writes nothing to standard error";
   if (windows_tool()) {
@@ -196,8 +195,8 @@ std::uint16_t rows_for_text_over(std::size_t text_bytes)
 std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
                         unsigned h)
 {
-  return "\nClut size: " + std::to_string(size) + "\nClut X: " +
-         std::to_string(x) + "   Clut Y: " + std::to_string(y) +
+  return "\nClut size: " + std::to_string(size) +
+         "\nClut X: " + std::to_string(x) + "   Clut Y: " + std::to_string(y) +
          "\nClut W: " + std::to_string(w) + "   Clut H: " + std::to_string(h) +
          "\n";
 }
