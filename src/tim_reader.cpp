@@ -85,6 +85,9 @@ clut_header read_clut_header()
 
   clut_header header{};
   header.size = read_le32();
+  // Printed before the geometry is read, so a file cut there still shows its
+  // size (CliTest's "cut in the geometry" row pins it); the three spaces in
+  // the lines below are the report's own (README "Output").
   std::printf("\nClut size: %ld\n", static_cast<long>(header.size));
   header.x = read_le16();
   header.y = read_le16();
