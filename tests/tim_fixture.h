@@ -81,6 +81,10 @@ std::string expected_output(const std::string& label, const tim_fields& tim);
 /// The report for a TIM whose header is read in full.
 std::string report_for(const tim_fields& tim);
 
+/// The little-endian 32-bit and 16-bit values at `at` in `data`.
+std::uint32_t le32(const bytes& data, std::size_t at);
+unsigned le16(const bytes& data, std::size_t at);
+
 bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const bytes& data);
 void write_file(const std::filesystem::path& path, const std::string& text);
@@ -127,6 +131,14 @@ run_result run_borven(const std::vector<std::string>& args,
 run_result run_borven_within(unsigned seconds,
                              const std::vector<std::string>& args,
                              const std::filesystem::path& cwd);
+
+/// Runs the tool on `input` in `dir` over an output holding `previous`, and
+/// checks what the format alone says it must do: status 0 or 1 within a
+/// second, the exact console text, nothing left beside the output, a failed
+/// run leaving `previous`, and a written file that reads back, in the exact
+/// layout, to the CLUT's bytes. True when the input converts.
+bool check_run_on(const std::filesystem::path& dir, const bytes& input,
+                  const std::string& label, const std::string& previous);
 
 /// A fresh directory per test, removed afterwards.
 class scratch_test : public testing::Test {
