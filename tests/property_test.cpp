@@ -21,6 +21,7 @@ constexpr int cases_per_shard = 1000;
 struct tim_case {
   bytes input;
   std::string label;
+  bytes without_reserved;  // when reserved flag bits were set: the file before
 };
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback)
@@ -91,6 +92,14 @@ tim_case make_case(std::uint64_t seed)
     made.label += alphabet[below(below(4) == 0 ? alphabet.size() : 63)];
 
   const std::uint64_t mutations = below(3);  // a third of the cases stay whole
+  if (mutations == 0 && below(2) == 0) {
+    // Reserved flag bits, as tools in the field leave them: half of the
+    // whole files carry some, and must convert as if they did not.
+    made.without_reserved = made.input;
+    const std::uint32_t reserved =
+        (static_cast<std::uint32_t>(random()) | 1u << (4 + below(28))) & ~0xfu;
+    put_le32(made.input, 4, tim.flags | reserved);
+  }
   for (std::uint64_t m = 0; m < mutations; ++m) {
     bytes& input = made.input;
     switch (below(4)) {
@@ -119,11 +128,12 @@ tim_case make_case(std::uint64_t seed)
         break;
       }
       default: {
+        // A pixel mode or CLUT bit the tool must refuse: any low four bits
+        // but 8 and 9, the reserved bits left as they are.
         if (input.size() < 8) break;
-        const std::uint32_t flags = le32(input, 4);
-        put_le32(input, 4,
-                 below(2) == 0 ? static_cast<std::uint32_t>(random())
-                               : flags ^ 1u << below(32));
+        std::uint32_t low_bits = static_cast<std::uint32_t>(below(14));
+        if (low_bits >= 8) low_bits += 2;
+        put_le32(input, 4, (le32(input, 4) & ~0xfu) | low_bits);
       }
     }
   }
@@ -134,8 +144,24 @@ tim_case make_case(std::uint64_t seed)
 bool check_case(const fs::path& dir, std::uint64_t seed)
 {
   const tim_case made = make_case(seed);
-  return check_run_on(dir, made.input, made.label,
-                      "previous output " + std::to_string(seed) + "\r\n");
+  // Reserved flag bits decide nothing: the file without them gives the same
+  // console text and output.
+  run_result run;
+  const bool converted =
+      check_run_on(dir, made.input, made.label,
+                   "previous output " + std::to_string(seed) + "\r\n", &run);
+  if (!made.without_reserved.empty()) {
+    const std::string text = as_text(read_file(dir / "out.h"));
+    write_file(dir / "in.tim", made.without_reserved);
+    const run_result plain =
+        run_borven_within(1, {"in.tim", "out.h", made.label}, dir);
+    EXPECT_EQ(run.status, 0) << "reserved flag bits refused";
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(text, as_text(read_file(dir / "out.h")))
+        << "reserved flag bits changed the output";
+  }
+  return converted;
 }
 
 class PropertyTest : public scratch_test,
