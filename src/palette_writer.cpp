@@ -12,6 +12,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+// The byte-shuffle form is compiled for SSSE3 function by function, so the
+// binary itself still runs on every x86-64 CPU.
+#define BORVEN_HAS_SSSE3_FORM 1
+#include <cpuid.h>
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -105,6 +112,52 @@ void format_line_sse2(const unsigned char* input, char* out)
 }
 #endif
 
+#if defined(BORVEN_HAS_SSSE3_FORM)
+// The whole line in three overlapping 16-byte stores: a table lookup turns
+// nibbles into digits, and byte shuffles put digits, "0x", commas and the
+// line end where the text wants them. Positions marked -1 take the
+// constant's byte instead.
+__attribute__((target("ssse3"))) inline void format_line_ssse3(
+    const unsigned char* input, char* out)
+{
+  static_assert(whole_line_chars == 47, "three stores at 0, 16 and 31");
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input));
+  // Most significant byte first within each word.
+  x = _mm_shuffle_epi8(
+      x, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+  const __m128i low_nibbles = _mm_set1_epi8(0x0f);
+  const __m128i digit_of =
+      _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
+                    'c', 'd', 'e', 'f');
+  const __m128i high = _mm_shuffle_epi8(
+      digit_of, _mm_and_si128(_mm_srli_epi16(x, 4), low_nibbles));
+  const __m128i low = _mm_shuffle_epi8(digit_of, _mm_and_si128(x, low_nibbles));
+  // Digits of words 0 and 1, then of words 2 and 3.
+  const __m128i first_two = _mm_unpacklo_epi8(high, low);
+  const __m128i last_two = _mm_unpackhi_epi8(high, low);
+  // out[0..15]: "0x" word 0 "," "0x" and word 1's first three digits.
+  const __m128i head = _mm_or_si128(
+      _mm_shuffle_epi8(first_two, _mm_setr_epi8(-1, -1, 0, 1, 2, 3, 4, 5, 6, 7,
+                                                -1, -1, -1, 8, 9, 10)),
+      _mm_setr_epi8('0', 'x', 0, 0, 0, 0, 0, 0, 0, 0, ',', '0', 'x', 0, 0, 0));
+  // out[16..31]: word 1's last five digits, "," "0x" and word 2.
+  const __m128i middle = _mm_or_si128(
+      _mm_shuffle_epi8(
+          _mm_alignr_epi8(last_two, first_two, 11),
+          _mm_setr_epi8(0, 1, 2, 3, 4, -1, -1, -1, 5, 6, 7, 8, 9, 10, 11, 12)),
+      _mm_setr_epi8(0, 0, 0, 0, 0, ',', '0', 'x', 0, 0, 0, 0, 0, 0, 0, 0));
+  // out[31..46]: word 2's last digit again, "," "0x", word 3, "," CR LF TAB.
+  const __m128i tail = _mm_or_si128(
+      _mm_shuffle_epi8(last_two, _mm_setr_epi8(7, -1, -1, -1, 8, 9, 10, 11, 12,
+                                               13, 14, 15, -1, -1, -1, -1)),
+      _mm_setr_epi8(0, ',', '0', 'x', 0, 0, 0, 0, 0, 0, 0, 0, ',', '\r', '\n',
+                    '\t'));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), middle);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 31), tail);
+}
+#endif
+
 // The line with the last word: one to four words from 2 to 16 bytes, the
 // last of them a half word when the entry count is odd.
 std::size_t format_last_line(const unsigned char* input, std::size_t count,
@@ -128,15 +181,16 @@ std::size_t format_last_line(const unsigned char* input, std::size_t count,
   return static_cast<std::size_t>(at - out);
 }
 
-template <void (*format_line)(const unsigned char*, char*)>
-std::size_t format_block(const unsigned char* entries, std::size_t count,
-                         bool ends_clut, char* out)
+// Lines of the block that end in ",\r\n\t"; the last line of the CLUT is
+// closed differently, whether it is whole or short.
+std::size_t whole_lines_of(std::size_t count, bool ends_clut)
 {
-  // The last line is closed differently, whether it is whole or short.
-  const std::size_t whole_lines =
-      ends_clut ? (count - 1) / line_bytes : count / line_bytes;
-  for (std::size_t line = 0; line < whole_lines; ++line)
-    format_line(entries + line * line_bytes, out + line * whole_line_chars);
+  return ends_clut ? (count - 1) / line_bytes : count / line_bytes;
+}
+
+std::size_t finish_block(const unsigned char* entries, std::size_t count,
+                         bool ends_clut, std::size_t whole_lines, char* out)
+{
   std::size_t length = whole_lines * whole_line_chars;
   if (ends_clut)
     length += format_last_line(entries + whole_lines * line_bytes,
@@ -144,11 +198,15 @@ std::size_t format_block(const unsigned char* entries, std::size_t count,
   return length;
 }
 
-#if defined(__SSE2__)
-constexpr block_formatter chosen_formatter = format_block_sse2;
-#else
-constexpr block_formatter chosen_formatter = format_block_portable;
-#endif
+template <void (*format_line)(const unsigned char*, char*)>
+std::size_t format_block(const unsigned char* entries, std::size_t count,
+                         bool ends_clut, char* out)
+{
+  const std::size_t whole_lines = whole_lines_of(count, ends_clut);
+  for (std::size_t line = 0; line < whole_lines; ++line)
+    format_line(entries + line * line_bytes, out + line * whole_line_chars);
+  return finish_block(entries, count, ends_clut, whole_lines, out);
+}
 
 // Text is gathered here and handed to out_file in large pieces, so a word
 // costs a few stores rather than a formatted-output call, and a large CLUT
@@ -226,8 +284,64 @@ std::size_t format_block_sse2(const unsigned char* entries, std::size_t count,
 }
 #endif
 
+#if defined(BORVEN_HAS_SSSE3_FORM)
+// Its own loop rather than format_block's: a line formatter compiled for
+// SSSE3 is inlined only into a caller compiled for it too.
+namespace {
+
+__attribute__((target("ssse3"))) std::size_t format_block_ssse3(
+    const unsigned char* entries, std::size_t count, bool ends_clut, char* out)
+{
+  const std::size_t whole_lines = whole_lines_of(count, ends_clut);
+  for (std::size_t line = 0; line < whole_lines; ++line)
+    format_line_ssse3(entries + line * line_bytes,
+                      out + line * whole_line_chars);
+  return finish_block(entries, count, ends_clut, whole_lines, out);
+}
+
+bool cpu_has_ssse3()
+{
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+bool always() { return true; }
+
+// From slowest to fastest.
+const formatter_form all_forms[] = {
+    {"portable", format_block_portable, always},
+#if defined(__SSE2__)
+    {"sse2", format_block_sse2, always},
+#endif
+#if defined(BORVEN_HAS_SSSE3_FORM)
+    {"ssse3", format_block_ssse3, cpu_has_ssse3},
+#endif
+};
+
+}  // namespace
+
+formatter_list formatter_forms()
+{
+  return {all_forms, all_forms + sizeof all_forms / sizeof all_forms[0]};
+}
+
+const formatter_form& chosen_formatter()
+{
+  const formatter_form* best = &all_forms[0];
+  for (const formatter_form& form : formatter_forms())
+    if (form.runs_here()) best = &form;
+  return *best;
+}
+
 void write_palette_source(const clut_header& header, const char* label)
 {
+  // Chosen once per run.
+  const block_formatter format = chosen_formatter().format;
   put_define(label, "_x ", header.x);
   put_define(label, "_y ", header.y);
   put_define(label, "_w ", header.w);
@@ -245,7 +359,7 @@ void write_palette_source(const clut_header& header, const char* label)
         ends_clut ? static_cast<std::size_t>(left) : read_bytes_limit;
     const unsigned char* entries = read_bytes(count);
     if (sizeof text - text_used < block_text_limit) flush_text();
-    text_used += chosen_formatter(entries, count, ends_clut, text + text_used);
+    text_used += format(entries, count, ends_clut, text + text_used);
     left -= count;
   }
   flush_text();

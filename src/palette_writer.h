@@ -33,6 +33,23 @@ std::size_t format_block_sse2(const unsigned char* entries, std::size_t count,
                               bool ends_clut, char* out);
 #endif
 
+/// One form of the formatter, by name.
+struct formatter_form {
+  const char* name;
+  block_formatter format;
+  bool (*runs_here)();  ///< whether this CPU has the instructions it needs
+};
+/// The forms in this build, from slowest to fastest.
+struct formatter_list {
+  const formatter_form* first;
+  const formatter_form* last;
+  const formatter_form* begin() const { return first; }
+  const formatter_form* end() const { return last; }
+};
+formatter_list formatter_forms();
+/// The fastest form this CPU runs: the one every run uses.
+const formatter_form& chosen_formatter();
+
 /// Writes the four definitions and the word array for the CLUT whose entries
 /// stand next in in_file; a failed write ends the run.
 void write_palette_source(const clut_header& header, const char* label);

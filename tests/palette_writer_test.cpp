@@ -15,22 +15,17 @@
 
 namespace {
 
-struct formatter_form {
-  const char* name;
-  block_formatter format;
-};
-
-// Every form this host's build has; a form the build lacks is not listed.
+// Every form this build has that this CPU can run; the others are named by
+// FormatterTest.EveryFormRunsOnThisCpu.
 const std::vector<formatter_form>& forms()
 {
-  static const std::vector<formatter_form> all
-  {
-    {"portable", format_block_portable},
-#if defined(__SSE2__)
-        {"sse2", format_block_sse2},
-#endif
-  };
-  return all;
+  static const std::vector<formatter_form> runnable = [] {
+    std::vector<formatter_form> list;
+    for (const formatter_form& form : formatter_forms())
+      if (form.runs_here()) list.push_back(form);
+    return list;
+  }();
+  return runnable;
 }
 
 // The fixture's array text for these entry bytes, without the opener; a
@@ -68,6 +63,28 @@ void put_word(bytes& out, std::uint32_t word)
 {
   for (int i = 0; i < 4; ++i)
     out.push_back(static_cast<unsigned char>(word >> 8 * i & 0xff));
+}
+
+TEST(FormatterTest, EveryFormRunsOnThisCpu)
+{
+  std::string missing;
+  for (const formatter_form& form : formatter_forms())
+    if (!form.runs_here()) missing += std::string(" ") + form.name;
+  if (!missing.empty())
+    GTEST_SKIP() << "this CPU lacks the instructions of:" << missing
+                 << "; those forms are not compared here";
+  EXPECT_EQ(forms().size(),
+            static_cast<std::size_t>(formatter_forms().end() -
+                                     formatter_forms().begin()));
+}
+
+TEST(FormatterTest, RunsUseTheLastFormThisCpuRuns)
+{
+  // x86 builds carry the SSE2 and SSSE3 forms; other hosts the portable one.
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+  EXPECT_GE(formatter_forms().end() - formatter_forms().begin(), 3);
+#endif
+  EXPECT_STREQ(chosen_formatter().name, forms().back().name);
 }
 
 TEST(FormatterTest, EdgeWordsInEveryPlaceOfALine)
