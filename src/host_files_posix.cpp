@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -36,13 +37,13 @@ int target_dir = -1;
 std::string target_name;
 bool target_existed = false;
 int input_fd = -1;
+struct stat input_info {};
 
 // What the signal handler reads. The name is written only while the
 // cleanup signals are blocked, and temp_named is set once the file exists.
 char temp_name[32];
 volatile sig_atomic_t temp_named = 0;
 bool signals_guarded = false;
-sigset_t guarded_set;
 
 // Where the system allows, the text goes to a file without a name, which
 // gets one only when complete: then even SIGKILL, which no handler sees,
@@ -57,12 +58,14 @@ extern "C" void remove_temp_and_reraise(int signal_number)
   ::raise(signal_number);  // delivered once the handler returns
 }
 
-// A caller that chose to ignore a signal keeps it ignored.
+// Only a named temporary needs the handlers, and only while the cleanup
+// signals are not blocked: a file without a name goes with the process, and
+// a name given at publishing is given with them blocked. A caller that chose
+// to ignore a signal keeps it ignored.
 void guard_temp_file()
 {
   if (signals_guarded) return;
   signals_guarded = true;
-  sigemptyset(&guarded_set);
   for (const int signal_number : cleanup_signals) {
     struct sigaction old_action {};
     if (::sigaction(signal_number, nullptr, &old_action) != 0 ||
@@ -72,13 +75,17 @@ void guard_temp_file()
     action.sa_handler = remove_temp_and_reraise;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal_number, &action, nullptr);
-    sigaddset(&guarded_set, signal_number);
   }
 }
 
+// Blocking a signal the caller ignores changes nothing, so all are blocked.
 void block_guarded(sigset_t* saved)
 {
-  ::sigprocmask(SIG_BLOCK, &guarded_set, saved);
+  sigset_t cleanup_set;
+  sigemptyset(&cleanup_set);
+  for (const int signal_number : cleanup_signals)
+    sigaddset(&cleanup_set, signal_number);
+  ::sigprocmask(SIG_BLOCK, &cleanup_set, saved);
 }
 
 void restore_mask(const sigset_t* saved)
@@ -236,8 +243,11 @@ void next_temp_name()
   if (name_seed == 0) {
     struct timespec now {};
     std::timespec_get(&now, TIME_UTC);
-    name_seed = static_cast<unsigned long>(now.tv_nsec) ^
-                static_cast<unsigned long>(::getpid()) << 20;
+    // The stack's randomised place stands in for the process id: O_EXCL
+    // settles any clash, this only makes one rare.
+    name_seed =
+        static_cast<unsigned long>(now.tv_nsec) ^
+        static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&now)) << 4;
   }
   name_seed = name_seed * 6364136223846793005UL + 1442695040888963407UL;
   std::snprintf(temp_name, sizeof temp_name, ".borven-%012lx.tmp",
@@ -249,6 +259,7 @@ void next_temp_name()
 // come between and strand it.
 int create_named_temp(mode_t mode)
 {
+  guard_temp_file();
   sigset_t saved;
   block_guarded(&saved);
   int fd = -1;
@@ -288,8 +299,8 @@ bool keep_attributes(int fd, const struct stat& old)
 {
   struct stat now {};
   if (::fstat(fd, &now) != 0) return false;
-  if (::geteuid() == 0 &&
-      (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      ::geteuid() == 0) {
     // Changing the owner may clear the set-id bits: the mode comes after.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0 ||
         now.st_uid != old.st_uid || now.st_gid != old.st_gid)
@@ -352,10 +363,9 @@ void prepare_run()
 std::FILE* open_input(const char* path)
 {
   std::FILE* stream = std::fopen(path, "rb");
-  struct stat info {};
   // Opening a directory works here, but it has no bytes to give.
-  if (stream != nullptr &&
-      (::fstat(::fileno(stream), &info) != 0 || S_ISDIR(info.st_mode))) {
+  if (stream != nullptr && (::fstat(::fileno(stream), &input_info) != 0 ||
+                            S_ISDIR(input_info.st_mode))) {
     std::fclose(stream);
     return nullptr;
   }
@@ -365,9 +375,10 @@ std::FILE* open_input(const char* path)
 
 bool is_same_file(std::FILE* stream, const char* path)
 {
-  struct stat open_info {};
+  struct stat open_info = input_info;  // the input's, read as it opened
   struct stat path_info {};
-  return ::fstat(::fileno(stream), &open_info) == 0 &&
+  return (::fileno(stream) == input_fd ||
+          ::fstat(::fileno(stream), &open_info) == 0) &&
          S_ISREG(open_info.st_mode) && ::stat(path, &path_info) == 0 &&
          open_info.st_dev == path_info.st_dev &&
          open_info.st_ino == path_info.st_ino;
@@ -414,7 +425,6 @@ std::FILE* open_output(const char* path)
     return nullptr;
   }
 
-  guard_temp_file();
   const mode_t mode = target_existed ? info.st_mode & 07777 : 0666;
   int fd = create_unnamed(mode);
   if (fd < 0) fd = create_named_temp(mode);
