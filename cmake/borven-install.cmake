@@ -7,6 +7,15 @@ include(CMakePackageConfigHelpers)
 # it stays in lib/ where GNUInstallDirs would pick a multiarch directory.
 set(borven_package_dir lib/cmake/borven)
 
+# The installed and packaged tool carries no symbols: a smaller file maps in
+# fewer pages at every start. The build tree's keeps them for debugging.
+# `cmake --install` and cpack both run this; a caller may still say
+# -DCMAKE_INSTALL_DO_STRIP=0.
+install(CODE [[
+  if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)
+    set(CMAKE_INSTALL_DO_STRIP 1)
+  endif()
+]])
 install(TARGETS borven EXPORT borven-targets)
 install(FILES doc/borven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
