@@ -1,9 +1,12 @@
-// Times borven against reference commands, interleaved round by round, and
-// prints one table of medians, ratios and targets.
+// Times borven against its floors and against reference commands, all run
+// side by side in shuffled rounds, and prints one table: per target the
+// median of the per-round ratios, the spread of those ratios, and PASS or
+// MISS. With --scaling it prints the time per MiB and the peak memory from
+// a tiny CLUT to a very large one instead.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,24 +28,27 @@ namespace {
 struct command {
   std::vector<std::string> argv;
   std::string stdout_path = "/dev/null";
-  std::string output;  // removed before each run, when set
-};
-
-struct outcome {
-  double seconds;
+  std::string output;     // removed before each run, when set
+  bool settle = false;    // and dirty pages written out first
+  std::string cwd = ".";  // for the floors that name files relatively
 };
 
 // One run, timed from spawn to reaped exit; a failed run stops the benchmark.
-outcome run_once(const command& cmd)
+double run_once(const command& cmd)
 {
   std::vector<char*> argv;
   for (const auto& arg : cmd.argv)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  if (!cmd.output.empty()) unlink(cmd.output.c_str());
+  if (cmd.settle) sync();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, cmd.stdout_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The floors name their files relative to the working directory.
+  const int old_cwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (chdir(cmd.cwd.c_str()) != 0) std::exit(2);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) !=
@@ -51,12 +59,14 @@ outcome run_once(const command& cmd)
   int status = 0;
   waitpid(pid, &status, 0);
   const auto end = std::chrono::steady_clock::now();
+  if (fchdir(old_cwd) != 0) std::exit(2);
+  close(old_cwd);
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "bench: %s failed\n", argv[0]);
     std::exit(2);
   }
-  return {std::chrono::duration<double>(end - start).count()};
+  return std::chrono::duration<double>(end - start).count();
 }
 
 // Peak resident memory of the command's own image, in KiB. Read from the
@@ -68,6 +78,7 @@ long peak_rss_kib(const command& cmd)
   for (const auto& arg : cmd.argv)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  if (!cmd.output.empty()) unlink(cmd.output.c_str());
   const pid_t pid = fork();
   if (pid == 0) {
     const int out =
@@ -104,47 +115,52 @@ long peak_rss_kib(const command& cmd)
   return peak;
 }
 
-double median(std::vector<double> values)
+double quantile(std::vector<double> values, double q)
 {
   std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const double at = q * static_cast<double>(values.size() - 1);
+  const auto low = static_cast<std::size_t>(at);
+  const std::size_t high = std::min(low + 1, values.size() - 1);
+  return values[low] + (values[high] - values[low]) * (at - low);
 }
 
-// Per-call times of a and b: `rounds` batches of `batch` runs each, a and b
-// alternating batch by batch so that drifts in machine load hit both.
-// With `settle`, each run starts from the same state: its output removed and
-// dirty pages written out, so that no run pays for the one before it (on a
-// disk mounted with online discard, dropping a large old file costs more
-// than writing the new one).
-std::pair<double, double> compare(const command& a, const command& b,
-                                  int rounds, int batch, bool settle = false)
+std::mt19937 shuffle_random(20261222);
+
+// Per-round mean times of each command: every round runs each command
+// `batch` times in a row, the commands in a fresh random order, so that a
+// drift in the machine's load hits all of them alike.
+std::vector<std::vector<double>> rounds_of(const std::vector<command>& cmds,
+                                           int rounds, int batch)
 {
-  std::vector<double> as, bs;
+  std::vector<std::vector<double>> times(cmds.size());
+  std::vector<std::size_t> order(cmds.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   for (int round = 0; round < rounds; ++round) {
-    for (auto* side : {&as, &bs}) {
-      const command& cmd = side == &as ? a : b;
+    std::shuffle(order.begin(), order.end(), shuffle_random);
+    for (const std::size_t i : order) {
       double total = 0;
-      for (int i = 0; i < batch; ++i) {
-        if (settle) {
-          if (!cmd.output.empty()) unlink(cmd.output.c_str());
-          sync();
-        }
-        total += run_once(cmd).seconds;
-      }
-      side->push_back(total / batch);
+      for (int run = 0; run < batch; ++run) total += run_once(cmds[i]);
+      times[i].push_back(total / batch);
     }
   }
-  return {median(as), median(bs)};
+  return times;
 }
 
-void row(const char* target, const std::string& borven_figure,
-         const std::string& reference, const std::string& ratio,
-         const char* goal, bool pass)
+struct ratio {
+  double median, low, high;  // low and high: the middle half of the rounds
+};
+
+ratio ratio_of(const std::vector<double>& a, const std::vector<double>& b)
 {
-  std::printf("| %-24s | %12s | %-28s | %8s | %-8s | %-6s |\n", target,
-              borven_figure.c_str(), reference.c_str(), ratio.c_str(), goal,
-              pass ? "PASS" : "MISS");
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
+  return {quantile(ratios, 0.5), quantile(ratios, 0.25),
+          quantile(ratios, 0.75)};
+}
+
+double median(const std::vector<double>& values)
+{
+  return quantile(values, 0.5);
 }
 
 std::string format(const char* pattern, double value)
@@ -154,65 +170,201 @@ std::string format(const char* pattern, double value)
   return text;
 }
 
-}  // namespace
+std::string ms(double seconds) { return format("%.3f ms", seconds * 1e3); }
 
-int main(int argc, char** argv)
+std::string spread(const ratio& r)
 {
-  if (argc != 8) {
-    std::fputs(
-        "usage: bench <borven> <xxd> <cat> <small.tim> <big.tim> "
-        "<big-entries.bin> <work-dir>\n",
-        stderr);
-    return 2;
-  }
-  const std::string borven = argv[1], xxd = argv[2], cat = argv[3];
-  const std::string small = argv[4], big = argv[5], entries = argv[6];
-  const std::string work = argv[7];
+  return format("%.2f", r.low) + "-" + format("%.2f", r.high);
+}
 
+void row(const std::string& target, const std::string& borven_figure,
+         const std::string& reference, const std::string& ratio_text,
+         const std::string& spread_text, const char* goal, const char* result)
+{
+  std::printf("| %-30s | %11s | %-34s | %7s | %-9s | %-8s | %-6s |\n",
+              target.c_str(), borven_figure.c_str(), reference.c_str(),
+              ratio_text.c_str(), spread_text.c_str(), goal, result);
+}
+
+void header()
+{
+  row("target", "borven", "reference", "ratio", "spread", "goal", "result");
+  std::printf("|%s|%s|%s|%s|%s|%s|--------|\n", std::string(32, '-').c_str(),
+              std::string(13, '-').c_str(), std::string(36, '-').c_str(),
+              std::string(9, '-').c_str(), std::string(11, '-').c_str(),
+              std::string(10, '-').c_str());
+}
+
+// A target of the form "ratio at most goal".
+void at_most(const std::string& target, const std::vector<double>& borven,
+             const std::string& reference_name,
+             const std::vector<double>& reference, double goal)
+{
+  const ratio r = ratio_of(borven, reference);
+  row(target, ms(median(borven)), reference_name + " " + ms(median(reference)),
+      format("%.2f", r.median), spread(r),
+      ("<= " + format("%.2f", goal)).c_str(),
+      r.median <= goal ? "PASS" : "MISS");
+}
+
+// A row that shows where a floor stands, with no goal of its own.
+void shown(const std::string& what, const std::vector<double>& floor,
+           const std::string& reference_name,
+           const std::vector<double>& reference)
+{
+  const ratio r = ratio_of(floor, reference);
+  row(what, ms(median(floor)), reference_name + " " + ms(median(reference)),
+      format("%.2f", r.median), spread(r), "-", "floor");
+}
+
+struct tools {
+  std::string borven, xxd, cat, writer, write_only, format_free, work;
+};
+
+int targets(const tools& t)
+{
+  const std::string w = t.work;
+  // Per call: a 16-entry CLUT to a file that is not there, and over one that
+  // is; the floors do the same with no work between reading and writing.
+  const command absent{{t.borven, w + "/small.tim", w + "/absent.h", "pal"},
+                       "/dev/null",
+                       w + "/absent.h"};
+  const command writer_absent{
+      {t.writer, w + "/small.tim", "absent-floor.h", "link"},
+      "/dev/null",
+      w + "/absent-floor.h",
+      false,
+      w};
+  const command existing{
+      {t.borven, w + "/small.tim", w + "/existing.h", "pal"}, "/dev/null", ""};
+  const command writer_existing{
+      {t.writer, w + "/small.tim", "existing-floor.h", "rename"},
+      "/dev/null",
+      "",
+      false,
+      w};
   const command true_cmd{{"/bin/true"}, "/dev/null", ""};
-  const command small_cmd{
-      {borven, small, work + "/small.h", "pal"}, "/dev/null", ""};
-  const command big_cmd{
-      {borven, big, work + "/big.h", "pal"}, "/dev/null", work + "/big.h"};
-  run_once(big_cmd);
-  // cat copies a file of exactly the size borven writes.
-  if (rename((work + "/big.h").c_str(), (work + "/cat-input.h").c_str()) != 0)
-    return 2;
-  const command xxd_cmd{{xxd, "-i", entries}, work + "/xxd.h", work + "/xxd.h"};
-  const command cat_cmd{
-      {cat, work + "/cat-input.h"}, work + "/copy.h", work + "/copy.h"};
+  run_once(existing);
+  run_once(writer_existing);
+  const auto calls = rounds_of(
+      {absent, writer_absent, existing, writer_existing, true_cmd}, 31, 30);
 
-  const auto [call, truth] = compare(small_cmd, true_cmd, 15, 40);
-  const auto [big_vs_xxd, xxd_time] = compare(big_cmd, xxd_cmd, 5, 1, true);
-  const auto [big_vs_cat, cat_time] = compare(big_cmd, cat_cmd, 11, 1, true);
+  // 64 MiB of CLUT: to a file, each run starting from the same state (its
+  // output removed, dirty pages written out), and to /dev/null.
+  const command big_file{{t.borven, w + "/big.tim", w + "/big.h", "pal"},
+                         "/dev/null",
+                         w + "/big.h",
+                         true};
+  run_once(big_file);
+  // cat copies a file of exactly the size borven writes.
+  if (rename((w + "/big.h").c_str(), (w + "/cat-input.h").c_str()) != 0)
+    return 2;
+  struct stat text_info {};
+  if (stat((w + "/cat-input.h").c_str(), &text_info) != 0) return 2;
+  const command cat_file{
+      {t.cat, w + "/cat-input.h"}, w + "/copy.h", w + "/copy.h", true};
+  const command write_only{{t.write_only, std::to_string(text_info.st_size)},
+                           w + "/pieces.h",
+                           w + "/pieces.h",
+                           true};
+  const auto to_file = rounds_of({big_file, cat_file, write_only}, 11, 1);
+
+  const command big_null{
+      {t.borven, w + "/big.tim", "/dev/null", "pal"}, "/dev/null", ""};
+  const command format_free{
+      {t.format_free, w + "/entries.bin"}, "/dev/null", ""};
+  const auto to_null = rounds_of({big_null, format_free}, 21, 1);
+
+  const command xxd_cmd{
+      {t.xxd, "-i", w + "/entries.bin"}, w + "/xxd.h", w + "/xxd.h", true};
+  const auto vs_xxd = rounds_of({big_file, xxd_cmd}, 3, 1);
 
   long small_rss = 0, big_rss = 0;
   for (int i = 0; i < 3; ++i) {
-    small_rss = std::max(small_rss, peak_rss_kib(small_cmd));
-    big_rss = std::max(big_rss, peak_rss_kib(big_cmd));
+    small_rss = std::max(small_rss, peak_rss_kib(absent));
+    big_rss = std::max(big_rss, peak_rss_kib(big_file));
   }
 
-  std::printf("| %-24s | %12s | %-28s | %8s | %-8s | %-6s |\n", "target",
-              "borven", "reference", "ratio", "goal", "result");
-  std::printf("|%s|%s|%s|%s|%s|--------|\n", std::string(26, '-').c_str(),
-              std::string(14, '-').c_str(), std::string(30, '-').c_str(),
-              std::string(10, '-').c_str(), std::string(10, '-').c_str());
-  const auto ms = [](double seconds) {
-    return format("%.3f ms", seconds * 1e3);
-  };
-  row("per call, 16 entries", ms(call), "/bin/true " + ms(truth),
-      format("%.2f", call / truth), "<= 1.5", call / truth <= 1.5);
-  row("64 MiB CLUT", ms(big_vs_xxd), "xxd -i " + ms(xxd_time),
-      format("%.1f x", xxd_time / big_vs_xxd), ">= 20 x",
-      xxd_time / big_vs_xxd >= 20);
-  row("64 MiB CLUT", ms(big_vs_cat), "cat, same size " + ms(cat_time),
-      format("%.2f", big_vs_cat / cat_time), "<= 1.5",
-      big_vs_cat / cat_time <= 1.5);
+  header();
+  at_most("per call, header absent", calls[0], "atomic writer, link", calls[1],
+          1.10);
+  at_most("per call, header existing", calls[2], "atomic writer, rename",
+          calls[3], 1.10);
+  at_most("64 MiB to a file", to_file[0], "cat, same size", to_file[1], 1.35);
+  at_most("64 MiB to /dev/null", to_null[0], "formatting-free loop", to_null[1],
+          1.25);
+  const ratio x = ratio_of(vs_xxd[1], vs_xxd[0]);
+  row("64 MiB, faster than xxd -i", ms(median(vs_xxd[0])),
+      "xxd -i " + ms(median(vs_xxd[1])), format("%.1f x", x.median), spread(x),
+      ">= 20 x", x.median >= 20 ? "PASS" : "MISS");
   const long growth = big_rss - small_rss;
   row("peak memory, 64 MiB CLUT",
       format("%.0f KiB", static_cast<double>(big_rss)),
       "16 entries " + format("%.0f KiB", static_cast<double>(small_rss)),
-      format("%+.0f KiB", static_cast<double>(growth)), "<= 256 K",
-      growth <= 256);
+      format("%+.0f K", static_cast<double>(growth)), "-", "<= 256 K",
+      growth <= 256 ? "PASS" : "MISS");
+  shown("floor: atomic writer, link", calls[1], "/bin/true", calls[4]);
+  shown("floor: atomic writer, rename", calls[3], "/bin/true", calls[4]);
+  shown("floor: 1 MiB writes, same size", to_file[2], "cat, same size",
+        to_file[1]);
+  shown("borven per call, header absent", calls[0], "/bin/true", calls[4]);
+  shown("borven per call, existing", calls[2], "/bin/true", calls[4]);
   return 0;
+}
+
+// Time per MiB of CLUT entries and peak memory, for the README.
+int scaling(const tools& t, int argc, char** argv)
+{
+  std::printf("| %-16s | %-11s | %12s | %12s | %11s |\n", "CLUT entries",
+              "output", "time per run", "time per MiB", "peak memory");
+  std::printf(
+      "|------------------|-------------|--------------|"
+      "--------------|-------------|\n");
+  // Each argument: the TIM, its entry bytes, and "file" or "null".
+  for (int i = 0; i + 2 < argc; i += 3) {
+    const std::string tim = argv[i];
+    const double bytes = std::atof(argv[i + 1]);
+    const bool to_null = std::strcmp(argv[i + 2], "null") == 0;
+    const std::string out = to_null ? "/dev/null" : t.work + "/scale.h";
+    const command cmd{{t.borven, tim, out, "pal"},
+                      "/dev/null",
+                      to_null ? "" : out,
+                      !to_null && bytes >= (1 << 20)};
+    const int rounds = bytes >= (256 << 20) ? 3 : bytes >= (1 << 20) ? 7 : 21;
+    const int batch = bytes >= (1 << 20) ? 1 : 30;
+    const double seconds = median(rounds_of({cmd}, rounds, batch)[0]);
+    const long rss = peak_rss_kib(cmd);
+    const double entries = bytes / 2;
+    const std::string count =
+        entries >= (1 << 20) ? format("%.0f Mi", entries / (1 << 20))
+        : entries >= 1024    ? format("%.0f Ki", entries / 1024)
+                             : format("%.0f", entries);
+    const std::string size = bytes >= (1 << 20)
+                                 ? format(" (%.0f MiB)", bytes / (1 << 20))
+                                 : format(" (%.0f B)", bytes);
+    std::printf("| %-16s | %-11s | %12s | %12s | %7ld KiB |\n",
+                (count + size).c_str(), to_null ? "/dev/null" : "file",
+                ms(seconds).c_str(), ms(seconds / (bytes / (1 << 20))).c_str(),
+                rss);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  const bool scale = argc > 1 && std::strcmp(argv[1], "--scaling") == 0;
+  const int first = scale ? 2 : 1;
+  if (argc < first + 7) {
+    std::fputs(
+        "usage: bench [--scaling] <borven> <xxd> <cat> <atomic-writer> "
+        "<write-only> <format-free> <work-dir> [<tim> <bytes> file|null]...\n",
+        stderr);
+    return 2;
+  }
+  const tools t{argv[first],     argv[first + 1], argv[first + 2],
+                argv[first + 3], argv[first + 4], argv[first + 5],
+                argv[first + 6]};
+  return scale ? scaling(t, argc - first - 7, argv + first + 7) : targets(t);
 }
