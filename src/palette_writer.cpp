@@ -16,8 +16,15 @@
 // The byte-shuffle form is compiled for SSSE3 function by function, so the
 // binary itself still runs on every x86-64 CPU.
 #define BORVEN_HAS_SSSE3_FORM 1
-#include <cpuid.h>
 #include <tmmintrin.h>
+#if defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>  // glibc's own view of the CPU
+#endif
+#endif
+#if !defined(CPU_FEATURE_ACTIVE)
+#include <cpuid.h>
+#endif
 #endif
 
 namespace {
@@ -301,8 +308,14 @@ __attribute__((target("ssse3"))) std::size_t format_block_ssse3(
 
 bool cpu_has_ssse3()
 {
+#if defined(CPU_FEATURE_ACTIVE)
+  // The C library asked the CPU at start-up; asking again costs a trap to
+  // the hypervisor on a virtual machine, a few per cent of a small run.
+  return CPU_FEATURE_ACTIVE(SSSE3);
+#else
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
+#endif
 }
 
 }  // namespace
