@@ -17,9 +17,11 @@
 // binary itself still runs on every x86-64 CPU.
 #define BORVEN_HAS_SSSE3_FORM 1
 #include <tmmintrin.h>
-#if defined(__has_include)
+// glibc's own view of the CPU; its header spells bool as _Bool, which
+// clang's C++ does not take.
+#if defined(__has_include) && !defined(__clang__)
 #if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>  // glibc's own view of the CPU
+#include <sys/platform/x86.h>
 #endif
 #endif
 #if !defined(CPU_FEATURE_ACTIVE)
