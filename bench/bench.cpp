@@ -247,7 +247,7 @@ int targets(const tools& t)
   run_once(existing);
   run_once(writer_existing);
   const auto calls = rounds_of(
-      {absent, writer_absent, existing, writer_existing, true_cmd}, 31, 30);
+      {absent, writer_absent, existing, writer_existing, true_cmd}, 51, 30);
 
   // 64 MiB of CLUT: to a file, each run starting from the same state (its
   // output removed, dirty pages written out), and to /dev/null.
@@ -312,15 +312,18 @@ int targets(const tools& t)
   return 0;
 }
 
-// Time per MiB of CLUT entries and peak memory, for the README.
+// Time per run and per MiB of CLUT entries, and peak memory, for the
+// README. The first argument triple is the smallest CLUT: its time is the
+// start-up that the later rows' per-MiB figures leave out.
 int scaling(const tools& t, int argc, char** argv)
 {
-  std::printf("| %-16s | %-11s | %12s | %12s | %11s |\n", "CLUT entries",
-              "output", "time per run", "time per MiB", "peak memory");
+  std::printf("| %-16s | %-9s | %12s | %20s | %11s |\n", "CLUT entries",
+              "output", "time per run", "per MiB beyond start", "peak memory");
   std::printf(
-      "|------------------|-------------|--------------|"
-      "--------------|-------------|\n");
-  // Each argument: the TIM, its entry bytes, and "file" or "null".
+      "|------------------|-----------|--------------|----------------------|"
+      "-------------|\n");
+  double start_up = 0;
+  // Each argument triple: the TIM, its entry bytes, and "file" or "null".
   for (int i = 0; i + 2 < argc; i += 3) {
     const std::string tim = argv[i];
     const double bytes = std::atof(argv[i + 1]);
@@ -330,22 +333,26 @@ int scaling(const tools& t, int argc, char** argv)
                       "/dev/null",
                       to_null ? "" : out,
                       !to_null && bytes >= (1 << 20)};
-    const int rounds = bytes >= (256 << 20) ? 3 : bytes >= (1 << 20) ? 7 : 21;
+    const int rounds = bytes >= (256 << 20) ? 5 : bytes >= (1 << 20) ? 9 : 21;
     const int batch = bytes >= (1 << 20) ? 1 : 30;
     const double seconds = median(rounds_of({cmd}, rounds, batch)[0]);
     const long rss = peak_rss_kib(cmd);
+    const double mib = bytes / (1 << 20);
     const double entries = bytes / 2;
     const std::string count =
         entries >= (1 << 20) ? format("%.0f Mi", entries / (1 << 20))
         : entries >= 1024    ? format("%.0f Ki", entries / 1024)
                              : format("%.0f", entries);
-    const std::string size = bytes >= (1 << 20)
-                                 ? format(" (%.0f MiB)", bytes / (1 << 20))
-                                 : format(" (%.0f B)", bytes);
-    std::printf("| %-16s | %-11s | %12s | %12s | %7ld KiB |\n",
+    const std::string size = bytes >= (1 << 20) ? format(" (%.0f MiB)", mib)
+                                                : format(" (%.0f B)", bytes);
+    std::string per_mib = "-";
+    if (i == 0)
+      start_up = seconds;
+    else
+      per_mib = ms((seconds - start_up) / mib);
+    std::printf("| %-16s | %-9s | %12s | %20s | %7ld KiB |\n",
                 (count + size).c_str(), to_null ? "/dev/null" : "file",
-                ms(seconds).c_str(), ms(seconds / (bytes / (1 << 20))).c_str(),
-                rss);
+                ms(seconds).c_str(), per_mib.c_str(), rss);
   }
   return 0;
 }
