@@ -3,6 +3,7 @@
 // signals. A run either publishes the complete text or leaves the old file,
 // never a stray temporary, and its status says which.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -121,9 +122,9 @@ TEST_F(OutputSafetyTest, OwnDescriptorsAreWrittenInPlace)
       EXPECT_EQ(contents_of_fd(fd), kept + text);
     }
     ::close(fd);
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{
-                                "all.h", "in.tim", "link-to-link",
-                                "link-to-stdout"}));
+    EXPECT_EQ(listing(dir),
+              (std::vector<std::string>{"all.h", "in.tim", "link-to-link",
+                                        "link-to-stdout"}));
   }
 }
 
@@ -142,8 +143,9 @@ TEST_F(OutputSafetyTest, DescriptorsThatAreNotFilesGetTheText)
   for (const bool socket : {false, true}) {
     SCOPED_TRACE(socket ? "a socket" : "a pipe");
     int ends[2];
-    ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
-                     : ::pipe2(ends, O_CLOEXEC),
+    ASSERT_EQ(socket
+                  ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
+                  : ::pipe2(ends, O_CLOEXEC),
               0);
     child_setup setup;
     setup.descriptors = {{6, ends[1]}};
@@ -180,15 +182,14 @@ TEST_F(OutputSafetyTest, DescriptorOfADeletedOrLongNamedFileIsWrittenInPlace)
     ::close(fd);
     if (!deleted) fs::remove(file);
   }
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{std::string(100, 'd'),
-                                                     "in.tim"}));
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{std::string(100, 'd'), "in.tim"}));
 }
 
 TEST_F(OutputSafetyTest, DescriptorNotOpenForWritingIsRefusedAtOnce)
 {
   write_file(dir / "other.h", std::string(previous_text));
-  const int read_only =
-      ::open((dir / "other.h").c_str(), O_RDONLY | O_CLOEXEC);
+  const int read_only = ::open((dir / "other.h").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(read_only, 0);
   struct row {
     const char* name;
@@ -240,11 +241,13 @@ TEST_F(OutputSafetyTest, FailureMidwayOnStandardOutputKeepsTheOrder)
 TEST_F(OutputSafetyTest, OrdinaryPathStaysOrdinaryWhenStdoutIsThatFile)
 {
   write_file(dir / "out.h", std::string(previous_text));
-  const int fd = ::open((dir / "out.h").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd =
+      ::open((dir / "out.h").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   child_setup setup;
   setup.descriptors = {{1, fd}};
-  const run_result run = run_borven_with(setup, {"in.tim", "out.h", "pal"}, dir);
+  const run_result run =
+      run_borven_with(setup, {"in.tim", "out.h", "pal"}, dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
   EXPECT_EQ(contents_of_fd(fd), previous_text + console);  // the old file
@@ -369,8 +372,7 @@ TEST_F(OutputSafetyTest, LongPathsAreWrittenOrRefusedAtOnce)
   // Nested directories to an output path of about 4080 characters: the
   // system takes it, so the tool must too, temporary and all.
   fs::path deep = dir;
-  while (deep.string().size() < 4080 - 200 - 6)
-    deep /= std::string(200, 'n');
+  while (deep.string().size() < 4080 - 200 - 6) deep /= std::string(200, 'n');
   deep /= std::string(4080 - 6 - deep.string().size() - 1, 'm');
   fs::create_directories(deep);
   const std::string long_output = (deep / "out.h").string();
@@ -407,8 +409,8 @@ TEST_F(OutputSafetyTest, FileSizeLimitFailsTheRunWithItsMessage)
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + report_for(large) + write_failed_line);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "large.tim",
-                                                     "out.h"}));
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{"in.tim", "large.tim", "out.h"}));
 }
 
 // A FIFO whose reader goes away is a failed write, reported; a console that
@@ -462,15 +464,15 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 {
   const bytes input = tim_bytes(tim);
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
-  const std::vector<int> sent{SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
-                              SIGUSR2, SIGALRM, SIGPROF, SIGPIPE, SIGXFSZ};
+  const std::vector<int> sent{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                              SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGXCPU, SIGPIPE, SIGXFSZ};
   const ignore_sigpipe no_sigpipe;
   int console_pipe[2];
   ASSERT_EQ(::pipe2(console_pipe, O_CLOEXEC), 0);
   child_setup setup;
   setup.out_fd = console_pipe[1];
   setup.ignored_signals = sent;
-  setup.seconds = 20;  // a tool that never says it waits must not hang here
   const pid_t child = start_child(
       {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
   ::close(console_pipe[1]);
@@ -480,8 +482,12 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
   // The report is out once the header is read: the tool now waits for more.
   std::string out;
   char c;
+  // A tool that never says so must not hang the test.
+  struct pollfd ready {
+    console_pipe[0], POLLIN, 0
+  };
   while (out.find("Clut W:") == std::string::npos &&
-         ::read(console_pipe[0], &c, 1) == 1)
+         ::poll(&ready, 1, 10000) == 1 && ::read(console_pipe[0], &c, 1) == 1)
     out += c;
   for (const int signal_number : sent) ::kill(child, signal_number);
   std::this_thread::sleep_for(milliseconds(50));
@@ -527,11 +533,11 @@ pid_t traced_child(pid_t tracer)
     const std::string listed = as_text(read_file(children));
     child = listed.empty() ? 0 : std::stoi(listed);
     if (child <= 0) return false;
-    const std::string command = as_text(
-        read_file("/proc/" + std::to_string(child) + "/cmdline"));
-    return command.compare(0, tool_path.size() + 1,
-                           std::string(tool_path.c_str(), tool_path.size() + 1)) ==
-           0;
+    const std::string command =
+        as_text(read_file("/proc/" + std::to_string(child) + "/cmdline"));
+    return command.compare(
+               0, tool_path.size() + 1,
+               std::string(tool_path.c_str(), tool_path.size() + 1)) == 0;
   });
   return child;
 }
@@ -601,7 +607,8 @@ TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
 {
   const mode_t umask_now = ::umask(022);
   ::umask(umask_now);
-  if ((umask_now & 0666) == 0) GTEST_SKIP() << "needs a umask that narrows 0666";
+  if ((umask_now & 0666) == 0)
+    GTEST_SKIP() << "needs a umask that narrows 0666";
   write_file(work / "out.h", std::string(previous_text));
   fs::permissions(work / "out.h", fs::perms(0666));
   const run_result run = run_borven_with(traced("fchmod", "error=EPERM"),
@@ -666,8 +673,7 @@ class NamedTemporaryTest : public TracedTest {
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
     const fs::path bindfs = find_program("bindfs");
-    if (bindfs.empty())
-      GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
+    if (bindfs.empty()) GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
     fs::create_directory(dir / "under");
     work = dir / "on";
     fs::create_directory(work);
@@ -695,9 +701,9 @@ TEST_F(NamedTemporaryTest, SignalRightAfterTheTemporaryIsMadeLeavesNothing)
     write_file(work / "out.h", std::string(previous_text));
     // Every open returns late: a signal sent once the temporary is there
     // arrives before the tool has been told of it.
-    const int status =
-        signal_at(traced("open,openat", "delay_exit=300000"), work,
-                  [&] { return has_temporary(work); }, signal_number);
+    const int status = signal_at(
+        traced("open,openat", "delay_exit=300000"), work,
+        [&] { return has_temporary(work); }, signal_number);
     EXPECT_EQ(status, 128 + signal_number);
     EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
     EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
