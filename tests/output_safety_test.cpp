@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -518,6 +519,14 @@ child_setup traced(const std::string& calls, const std::string& inject)
                    "trace=" + calls,
                    "-e",
                    "inject=" + calls + ":" + inject};
+  // LeakSanitizer cannot work under a tracer, and a sanitized build would
+  // fail for that alone.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setup.wrapper.insert(
+      setup.wrapper.end(),
+      {"-E", std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                 (asan != nullptr && *asan != '\0' ? ":" : "") +
+                 "detect_leaks=0"});
   return setup;
 }
 
