@@ -43,6 +43,66 @@ constexpr std::size_t whole_line_chars =
 static_assert(line_bytes == words_per_line * word_bytes);
 static_assert(line_chars_limit == whole_line_chars + 1);
 
+// Text is gathered here and handed to out_file in large pieces, so a word
+// costs a few stores rather than a formatted-output call, and a large CLUT
+// few write calls; the size still keeps the tool's memory small and flat.
+char text[text_buffer_bytes];
+std::size_t text_used = 0;
+
+// The most text that one block read from in_file turns into.
+constexpr std::size_t block_text_limit =
+    read_bytes_limit / line_bytes * line_chars_limit;
+static_assert(read_bytes_limit % line_bytes == 0,
+              "a block that is not the last holds whole lines only");
+static_assert(block_text_limit <= text_buffer_bytes);
+
+void flush_text()
+{
+  if (text_used != 0 &&
+      std::fwrite(text, 1, text_used, out_file) != text_used) {
+    std::fputs(text_cannot_write_output, stdout);
+    close_and_exit(EXIT_FAILURE);
+  }
+  text_used = 0;
+}
+
+void put_text(const char* data, std::size_t size)
+{
+  while (size != 0) {
+    if (text_used == sizeof text) flush_text();
+    std::size_t piece = sizeof text - text_used;
+    if (piece > size) piece = size;
+    std::memcpy(text + text_used, data, piece);
+    text_used += piece;
+    data += piece;
+    size -= piece;
+  }
+}
+
+template <std::size_t n>
+void put_literal(const char (&literal)[n])
+{
+  put_text(literal, n - 1);
+}
+
+void put_text(const char* data) { put_text(data, std::strlen(data)); }
+
+void put_number(unsigned value)
+{
+  char digits[16];
+  const int length = std::snprintf(digits, sizeof digits, "%u", value);
+  put_text(digits, static_cast<std::size_t>(length));
+}
+
+void put_define(const char* label, const char* suffix, std::uint16_t value)
+{
+  put_literal("#define ");
+  put_text(label);
+  put_text(suffix);
+  put_number(value);
+  put_literal("\r\n");
+}
+
 // The eight lower-case hexadecimal digits of a word, most significant first,
 // as the bytes of a 64-bit value in memory order.
 std::uint64_t hex_digits(std::uint32_t word)
@@ -215,66 +275,6 @@ std::size_t format_block(const unsigned char* entries, std::size_t count,
   for (std::size_t line = 0; line < whole_lines; ++line)
     format_line(entries + line * line_bytes, out + line * whole_line_chars);
   return finish_block(entries, count, ends_clut, whole_lines, out);
-}
-
-// Text is gathered here and handed to out_file in large pieces, so a word
-// costs a few stores rather than a formatted-output call, and a large CLUT
-// few write calls; the size still keeps the tool's memory small and flat.
-char text[text_buffer_bytes];
-std::size_t text_used = 0;
-
-// The most text that one block read from in_file turns into.
-constexpr std::size_t block_text_limit =
-    read_bytes_limit / line_bytes * line_chars_limit;
-static_assert(read_bytes_limit % line_bytes == 0,
-              "a block that is not the last holds whole lines only");
-static_assert(block_text_limit <= text_buffer_bytes);
-
-void flush_text()
-{
-  if (text_used != 0 &&
-      std::fwrite(text, 1, text_used, out_file) != text_used) {
-    std::fputs(text_cannot_write_output, stdout);
-    close_and_exit(EXIT_FAILURE);
-  }
-  text_used = 0;
-}
-
-void put_text(const char* data, std::size_t size)
-{
-  while (size != 0) {
-    if (text_used == sizeof text) flush_text();
-    std::size_t piece = sizeof text - text_used;
-    if (piece > size) piece = size;
-    std::memcpy(text + text_used, data, piece);
-    text_used += piece;
-    data += piece;
-    size -= piece;
-  }
-}
-
-template <std::size_t n>
-void put_literal(const char (&literal)[n])
-{
-  put_text(literal, n - 1);
-}
-
-void put_text(const char* data) { put_text(data, std::strlen(data)); }
-
-void put_number(unsigned value)
-{
-  char digits[16];
-  const int length = std::snprintf(digits, sizeof digits, "%u", value);
-  put_text(digits, static_cast<std::size_t>(length));
-}
-
-void put_define(const char* label, const char* suffix, std::uint16_t value)
-{
-  put_literal("#define ");
-  put_text(label);
-  put_text(suffix);
-  put_number(value);
-  put_literal("\r\n");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include "tim_reader.h"
 
-/// Words on every line of the array but its last, and the input they take.
+/// Words on every line of the array but its last, and the CLUT bytes (two
+/// entries to a word) that they show.
 inline constexpr std::size_t words_per_line = 4;
 inline constexpr std::size_t line_bytes = words_per_line * 4;
-/// Longest text that one line of the array takes ("};\r\n\t" closing four
-/// words is one longer than a whole line's ",\r\n\t").
-inline constexpr std::size_t line_chars_limit = words_per_line * 11 + 4;
+/// Longest text of one line: four words of "0x" and eight digits, three
+/// separators and the closing "};\r\n\t", one more than a whole line's
+/// ",\r\n\t".
+inline constexpr std::size_t line_chars_limit = words_per_line * 10 + 3 + 5;
 /// Size of the buffer that gathers the text: a longer text goes to out_file
 /// in more than one write.
 inline constexpr std::size_t text_buffer_bytes = 192 << 10;
