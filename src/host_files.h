@@ -2,6 +2,7 @@
 // publishing the output only once it is complete.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 /// Sets up the process for a run, before anything is written.
@@ -15,6 +16,10 @@ bool is_same_file(std::FILE* stream, const char* path);
 /// missing target; one of the process's own descriptors, shared, for a path
 /// that names one; the path itself for anything else. Null on failure.
 std::FILE* open_output(const char* path);
+/// Asks the file system to set room aside for `size` bytes of a large output
+/// that is written whole, so writing it is cheaper; a hint whose failure
+/// changes nothing (a write that has no room still fails).
+void reserve_output(std::FILE* stream, std::uint64_t size);
 /// After the stream was closed without error: puts the text in place.
 bool commit_output();
 /// Removes the unpublished text, if any; the target stays as it was.

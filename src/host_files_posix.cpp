@@ -438,6 +438,22 @@ std::FILE* open_output(const char* path)
   return stream;
 }
 
+void reserve_output(std::FILE* stream, std::uint64_t size)
+{
+#if defined(FALLOC_FL_KEEP_SIZE)
+  // Only a new file of ours, and only a large one: for a small one the call
+  // costs more than it saves. The room is set aside without changing the
+  // size, so the file never holds more than was written.
+  constexpr std::uint64_t worth_reserving = 1 << 20;
+  if (target_dir < 0 || size < worth_reserving) return;
+  ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, 0,
+              static_cast<off_t>(size));
+#else
+  (void)stream;
+  (void)size;
+#endif
+}
+
 bool commit_output()
 {
   if (target_dir < 0) return true;  // a stream: written in place

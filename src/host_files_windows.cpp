@@ -205,6 +205,8 @@ std::FILE* open_output(const char* path)
   return stream;
 }
 
+void reserve_output(std::FILE*, std::uint64_t) {}
+
 bool commit_output()
 {
   if (pending_temp == nullptr) return true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "run_control.h"
 
@@ -351,6 +352,27 @@ const formatter_form& chosen_formatter()
   for (const formatter_form& form : formatter_forms())
     if (form.runs_here()) best = &form;
   return *best;
+}
+
+std::uint64_t source_text_bytes(const clut_header& header, const char* label)
+{
+  const std::uint64_t label_chars = std::strlen(label);
+  std::uint64_t length = 0;
+  for (const unsigned value : {header.x, header.y, header.w, header.h})
+    length +=
+        std::strlen("#define ") + label_chars + std::strlen("_x ") +
+        static_cast<std::uint64_t>(std::snprintf(nullptr, 0, "%u", value)) +
+        std::strlen("\r\n");
+  length += std::strlen("unsigned long ") + label_chars + std::strlen("[]={");
+  const std::int64_t entry_bytes = clut_entry_bytes(header);
+  if (entry_bytes <= 0) return length;
+  // Every word but the last is followed by ",", every whole line but the
+  // last by its line end, and the last word by the closing text.
+  const auto words =
+      (static_cast<std::uint64_t>(entry_bytes) + word_bytes - 1) / word_bytes;
+  return length + words * (word_chars + 1) - 1 +
+         (words - 1) / words_per_line * (sizeof line_end - 1) +
+         sizeof file_end - 1;
 }
 
 void write_palette_source(const clut_header& header, const char* label)

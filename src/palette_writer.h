@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "tim_reader.h"
 
@@ -51,6 +52,10 @@ struct formatter_list {
 formatter_list formatter_forms();
 /// The fastest form this CPU runs: the one every run uses.
 const formatter_form& chosen_formatter();
+
+/// Length of the whole text that write_palette_source writes for this CLUT
+/// and label.
+std::uint64_t source_text_bytes(const clut_header& header, const char* label);
 
 /// Writes the four definitions and the word array for the CLUT whose entries
 /// stand next in in_file; a failed write ends the run.

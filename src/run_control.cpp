@@ -77,6 +77,7 @@ void run_tool(int argc, char** argv)
   // The output may be standard output itself: the report goes before the
   // text there, as on the console.
   std::fflush(stdout);
+  reserve_output(out_file, source_text_bytes(header, label));
   write_palette_source(header, label);
   close_and_exit(EXIT_SUCCESS);
 }

@@ -144,6 +144,36 @@ TEST(FormatterTest, FormsAgreeOnRandomLines)
   EXPECT_GT(lines_done, 10000u);
 }
 
+// The size a large output's room is set aside for: the fixture's own text,
+// for numbers of every width, odd counts, whole and short last lines.
+TEST(SourceTextBytesTest, IsTheLengthOfTheWholeText)
+{
+  struct shape {
+    std::uint32_t flags;
+    std::uint16_t w, h, x, y;
+    const char* label;
+  };
+  const shape shapes[] = {
+      {clut_4bit, 16, 1, 0, 480, "pal"},
+      {clut_4bit, 1, 1, 7, 0, "p"},
+      {clut_4bit, 3, 1, 65535, 9, "odd"},
+      {clut_8bit, 2, 1, 10, 100, "two"},
+      {clut_8bit, 256, 1, 1000, 1, "w256"},
+      {clut_8bit, 7, 5, 99, 65535, "x"},
+      {clut_8bit, 256, 160, 0, 0, "a_longer_label_than_most"},
+  };
+  for (const shape& s : shapes) {
+    SCOPED_TRACE(s.label);
+    tim_fields tim = valid_tim(s.flags, s.w, s.h);
+    tim.x = s.x;
+    tim.y = s.y;
+    const clut_header header{static_cast<std::int32_t>(tim.size), tim.x, tim.y,
+                             tim.w, tim.h};
+    EXPECT_EQ(source_text_bytes(header, s.label),
+              expected_output(s.label, tim).size());
+  }
+}
+
 class PaletteWriterDeathTest : public scratch_test {
  protected:
   // Converts in a child, which ends through close_and_exit like the tool.
