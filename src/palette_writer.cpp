@@ -316,8 +316,9 @@ bool cpu_has_ssse3()
   // the hypervisor on a virtual machine, a few per cent of a small run.
   return CPU_FEATURE_ACTIVE(SSSE3);
 #else
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
+  unsigned regs[4] = {};
+  return __get_cpuid(1, &regs[0], &regs[1], &regs[2], &regs[3]) != 0 &&
+         (regs[2] & bit_SSSE3) != 0;
 #endif
 }
 
