@@ -191,8 +191,8 @@ void kill_midway(const fs::path& dir, int signal_number)
 TEST_F(FaultTest, KilledMidwayLeavesTheOldOutputAndNoTemporary)
 {
   for (const int signal_number :
-       {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-        SIGVTALRM, SIGPROF, SIGXCPU}) {
+       {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+        SIGPROF, SIGXCPU}) {
     SCOPED_TRACE(strsignal(signal_number));
     fs::remove(dir / "in.fifo");
     kill_midway(dir, signal_number);

@@ -121,9 +121,9 @@ TEST_F(OutputSafetyTest, OwnDescriptorsAreWrittenInPlace)
       EXPECT_EQ(contents_of_fd(fd), kept + text);
     }
     ::close(fd);
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{
-                                "all.h", "in.tim", "link-to-link",
-                                "link-to-stdout"}));
+    EXPECT_EQ(listing(dir),
+              (std::vector<std::string>{"all.h", "in.tim", "link-to-link",
+                                        "link-to-stdout"}));
   }
 }
 
@@ -142,8 +142,9 @@ TEST_F(OutputSafetyTest, DescriptorsThatAreNotFilesGetTheText)
   for (const bool socket : {false, true}) {
     SCOPED_TRACE(socket ? "a socket" : "a pipe");
     int ends[2];
-    ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
-                     : ::pipe2(ends, O_CLOEXEC),
+    ASSERT_EQ(socket
+                  ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
+                  : ::pipe2(ends, O_CLOEXEC),
               0);
     child_setup setup;
     setup.descriptors = {{6, ends[1]}};
@@ -180,15 +181,14 @@ TEST_F(OutputSafetyTest, DescriptorOfADeletedOrLongNamedFileIsWrittenInPlace)
     ::close(fd);
     if (!deleted) fs::remove(file);
   }
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{std::string(100, 'd'),
-                                                     "in.tim"}));
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{std::string(100, 'd'), "in.tim"}));
 }
 
 TEST_F(OutputSafetyTest, DescriptorNotOpenForWritingIsRefusedAtOnce)
 {
   write_file(dir / "other.h", std::string(previous_text));
-  const int read_only =
-      ::open((dir / "other.h").c_str(), O_RDONLY | O_CLOEXEC);
+  const int read_only = ::open((dir / "other.h").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(read_only, 0);
   struct row {
     const char* name;
@@ -240,11 +240,13 @@ TEST_F(OutputSafetyTest, FailureMidwayOnStandardOutputKeepsTheOrder)
 TEST_F(OutputSafetyTest, OrdinaryPathStaysOrdinaryWhenStdoutIsThatFile)
 {
   write_file(dir / "out.h", std::string(previous_text));
-  const int fd = ::open((dir / "out.h").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd =
+      ::open((dir / "out.h").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   child_setup setup;
   setup.descriptors = {{1, fd}};
-  const run_result run = run_borven_with(setup, {"in.tim", "out.h", "pal"}, dir);
+  const run_result run =
+      run_borven_with(setup, {"in.tim", "out.h", "pal"}, dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
   EXPECT_EQ(contents_of_fd(fd), previous_text + console);  // the old file
@@ -369,8 +371,7 @@ TEST_F(OutputSafetyTest, LongPathsAreWrittenOrRefusedAtOnce)
   // Nested directories to an output path of about 4080 characters: the
   // system takes it, so the tool must too, temporary and all.
   fs::path deep = dir;
-  while (deep.string().size() < 4080 - 200 - 6)
-    deep /= std::string(200, 'n');
+  while (deep.string().size() < 4080 - 200 - 6) deep /= std::string(200, 'n');
   deep /= std::string(4080 - 6 - deep.string().size() - 1, 'm');
   fs::create_directories(deep);
   const std::string long_output = (deep / "out.h").string();
@@ -407,8 +408,8 @@ TEST_F(OutputSafetyTest, FileSizeLimitFailsTheRunWithItsMessage)
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + report_for(large) + write_failed_line);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "large.tim",
-                                                     "out.h"}));
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{"in.tim", "large.tim", "out.h"}));
 }
 
 // A FIFO whose reader goes away is a failed write, reported; a console that
@@ -462,7 +463,7 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 {
   const bytes input = tim_bytes(tim);
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
-  const std::vector<int> sent{SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1,
+  const std::vector<int> sent{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
                               SIGUSR2, SIGALRM, SIGPROF, SIGPIPE, SIGXFSZ};
   const ignore_sigpipe no_sigpipe;
   int console_pipe[2];
@@ -527,11 +528,11 @@ pid_t traced_child(pid_t tracer)
     const std::string listed = as_text(read_file(children));
     child = listed.empty() ? 0 : std::stoi(listed);
     if (child <= 0) return false;
-    const std::string command = as_text(
-        read_file("/proc/" + std::to_string(child) + "/cmdline"));
-    return command.compare(0, tool_path.size() + 1,
-                           std::string(tool_path.c_str(), tool_path.size() + 1)) ==
-           0;
+    const std::string command =
+        as_text(read_file("/proc/" + std::to_string(child) + "/cmdline"));
+    return command.compare(
+               0, tool_path.size() + 1,
+               std::string(tool_path.c_str(), tool_path.size() + 1)) == 0;
   });
   return child;
 }
@@ -601,7 +602,8 @@ TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
 {
   const mode_t umask_now = ::umask(022);
   ::umask(umask_now);
-  if ((umask_now & 0666) == 0) GTEST_SKIP() << "needs a umask that narrows 0666";
+  if ((umask_now & 0666) == 0)
+    GTEST_SKIP() << "needs a umask that narrows 0666";
   write_file(work / "out.h", std::string(previous_text));
   fs::permissions(work / "out.h", fs::perms(0666));
   const run_result run = run_borven_with(traced("fchmod", "error=EPERM"),
@@ -666,8 +668,7 @@ class NamedTemporaryTest : public TracedTest {
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
     const fs::path bindfs = find_program("bindfs");
-    if (bindfs.empty())
-      GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
+    if (bindfs.empty()) GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
     fs::create_directory(dir / "under");
     work = dir / "on";
     fs::create_directory(work);
@@ -695,9 +696,9 @@ TEST_F(NamedTemporaryTest, SignalRightAfterTheTemporaryIsMadeLeavesNothing)
     write_file(work / "out.h", std::string(previous_text));
     // Every open returns late: a signal sent once the temporary is there
     // arrives before the tool has been told of it.
-    const int status =
-        signal_at(traced("open,openat", "delay_exit=300000"), work,
-                  [&] { return has_temporary(work); }, signal_number);
+    const int status = signal_at(
+        traced("open,openat", "delay_exit=300000"), work,
+        [&] { return has_temporary(work); }, signal_number);
     EXPECT_EQ(status, 128 + signal_number);
     EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
     EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));

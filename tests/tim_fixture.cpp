@@ -149,12 +149,15 @@ pid_t start_child(const std::vector<std::string>& program, const fs::path& cwd,
     }
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     for (const auto& limit : setup.limits) {
-      const struct rlimit value {static_cast<rlim_t>(limit.second),
-                                 static_cast<rlim_t>(limit.second)};
+      const struct rlimit value {
+        static_cast<rlim_t>(limit.second), static_cast<rlim_t>(limit.second)
+      };
       if (::setrlimit(limit.first, &value) != 0) ::_exit(126);
     }
     // No core files from the signals that dump one by default.
-    const struct rlimit no_core {0, 0};
+    const struct rlimit no_core {
+      0, 0
+    };
     ::setrlimit(RLIMIT_CORE, &no_core);
     sigset_t none;
     sigemptyset(&none);
@@ -265,8 +268,8 @@ tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h)
 std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
                         unsigned h)
 {
-  return "\nClut size: " + std::to_string(size) + "\nClut X: " +
-         std::to_string(x) + "   Clut Y: " + std::to_string(y) +
+  return "\nClut size: " + std::to_string(size) +
+         "\nClut X: " + std::to_string(x) + "   Clut Y: " + std::to_string(y) +
          "\nClut W: " + std::to_string(w) + "   Clut H: " + std::to_string(h) +
          "\n";
 }

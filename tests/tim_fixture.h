@@ -110,7 +110,7 @@ std::string drain(int fd);
 /// How a child process starts, besides its command line: what a build, a
 /// shell or a user may hand the tool.
 struct child_setup {
-  int in_fd = -1;   // -1: /dev/null
+  int in_fd = -1;  // -1: /dev/null
   int out_fd = 1;
   int err_fd = 2;
   /// Drops root in the child, so permission checks apply there.
