@@ -41,7 +41,9 @@ int main(int argc, char** argv)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     // SIGQUIT and SIGXCPU would leave a core file beside the run.
-    const struct rlimit no_core {0, 0};
+    const struct rlimit no_core {
+      0, 0
+    };
     setrlimit(RLIMIT_CORE, &no_core);
     const int console = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (console < 0 || ::dup2(console, 1) < 0 || ::dup2(console, 2) < 0) {
