@@ -3,6 +3,7 @@
 // signals. A run either publishes the complete text or leaves the old file,
 // never a stray temporary, and its status says which.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -463,15 +465,15 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 {
   const bytes input = tim_bytes(tim);
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
-  const std::vector<int> sent{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
-                              SIGUSR2, SIGALRM, SIGPROF, SIGPIPE, SIGXFSZ};
+  const std::vector<int> sent{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                              SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGXCPU, SIGPIPE, SIGXFSZ};
   const ignore_sigpipe no_sigpipe;
   int console_pipe[2];
   ASSERT_EQ(::pipe2(console_pipe, O_CLOEXEC), 0);
   child_setup setup;
   setup.out_fd = console_pipe[1];
   setup.ignored_signals = sent;
-  setup.seconds = 20;  // a tool that never says it waits must not hang here
   const pid_t child = start_child(
       {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
   ::close(console_pipe[1]);
@@ -481,8 +483,12 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
   // The report is out once the header is read: the tool now waits for more.
   std::string out;
   char c;
+  // A tool that never says so must not hang the test.
+  struct pollfd ready {
+    console_pipe[0], POLLIN, 0
+  };
   while (out.find("Clut W:") == std::string::npos &&
-         ::read(console_pipe[0], &c, 1) == 1)
+         ::poll(&ready, 1, 10000) == 1 && ::read(console_pipe[0], &c, 1) == 1)
     out += c;
   for (const int signal_number : sent) ::kill(child, signal_number);
   std::this_thread::sleep_for(milliseconds(50));
@@ -513,6 +519,14 @@ child_setup traced(const std::string& calls, const std::string& inject)
                    "trace=" + calls,
                    "-e",
                    "inject=" + calls + ":" + inject};
+  // LeakSanitizer cannot work under a tracer, and a sanitized build would
+  // fail for that alone.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setup.wrapper.insert(
+      setup.wrapper.end(),
+      {"-E", std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                 (asan != nullptr && *asan != '\0' ? ":" : "") +
+                 "detect_leaks=0"});
   return setup;
 }
 
