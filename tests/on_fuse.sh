@@ -25,11 +25,9 @@ skip() {
 cli_cases=(
   CliTest.TooFewArgumentsPrintUsageAndTouchNothing
   CliTest.ClutsOfEveryShapeRoundTrip # replaces its output again and again
-  CliTest.MissingInputLeavesTheOutputPathAlone
-  CliTest.DirectoryAsInputIsNotFound
+  CliTest.MissingInputOrADirectoryIsNotFoundAndTheOutputIsLeftAlone
   CliTest.UnopenableOutputIsReportedAndNothingIsCreated
   CliTest.EmptyOutputPathIsRefusedBeforeReading
-  CliTest.DevicesAreWrittenDirectly
 )
 safety_cases=(
   OutputSafetyTest.DescriptorsThatAreNotFilesGetTheText
@@ -46,6 +44,7 @@ left_out=(
 case $kind in
 bindfs)
   cli_cases+=(
+    CliTest.DevicesAreWrittenDirectly
     CliTest.RejectedInputLeavesTheOutputPathAsItWas
     CliTest.EveryCutBeforeTheLastEntryFailsAndLaterCutsSucceed
     CliTest.WithoutWritePermissionTheOutputIsRefused
@@ -69,7 +68,7 @@ fusefat)
   left_out+=(
     "CliTest.RejectedInputLeavesTheOutputPathAsItWas, CliTest.EveryCutBeforeTheLastEntryFailsAndLaterCutsSucceed: they write the input again, shorter, and fusefat ignores O_TRUNC (the old tail stays; the second also hangs fusefat in unlink)"
     "CliTest.WithoutWritePermissionTheOutputIsRefused, CliTest.ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask: FAT stores no modes (fchmod fails with ENOSYS)"
-    "CliTest.SymbolicLinkStaysALinkAndItsTargetGetsTheText: no symbolic links (ENOSYS)"
+    "CliTest.SymbolicLinkStaysALinkAndItsTargetGetsTheText, CliTest.DevicesAreWrittenDirectly (a link to /dev/full): no symbolic links (ENOSYS)"
     "CliTest.SameFileUnderAnyNameIsRefusedUntouched: no hard links (EPERM) nor symbolic ones"
     "CliTest.FifoIsWrittenDirectly and the FaultTest kill cases (their input is a FIFO in the scratch directory): no FIFOs (mkfifo fails with EIO)"
     "CliTest.NonAsciiFileNamesAndLabelAreKept: fusefat refuses to create those names"
