@@ -16,7 +16,7 @@ kind=$1 work=$2 cli_tests=$3 fault_tests=$4 safety_tests=$5
 skipped=77
 
 skip() {
-  echo "SKIPPED on $kind: $*"
+  echo "SKIPPED: $kind mount: $*"
   exit "$skipped"
 }
 
