@@ -36,6 +36,7 @@ safety_cases=(
   OutputSafetyTest.OldFileIsNeverOpenedForWriting
   OutputSafetyTest.FileSizeLimitFailsTheRunWithItsMessage
   TracedTest.SignalWhilePublishingCannotTurnSuccessIntoFailure
+  OutputSafetyTest.LongPathsAreWrittenOrRefusedAtOnce
 )
 fault_cases=()
 left_out=(
@@ -76,7 +77,6 @@ fusefat)
     "OutputSafetyTest.LinkRetargetedDuringTheRunStaysALink, OutputSafetyTest.ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput, OutputSafetyTest.SignalsTheCallerIgnoresStayIgnored: no FIFOs"
     "OutputSafetyTest.AsRootAReplacedFileKeepsOwnerGroupAndMode, TracedTest.ModeThatCannotBeKeptFailsTheRunAtOnce: no owners and no modes (chown and chmod fail)"
     "OutputSafetyTest.DescriptorOfADeletedOrLongNamedFileIsWrittenInPlace, OutputSafetyTest.OrdinaryPathStaysOrdinaryWhenStdoutIsThatFile: fusefat loses what is written to a file that is open while it is deleted or replaced (its .fuse_hidden rename breaks the file)"
-    "OutputSafetyTest.LongPathsAreWrittenOrRefusedAtOnce: fails here; a 258-character name passes the tool's checks (fusefat answers ENOENT to its lookup, though statfs gives 255 as the name limit) and is refused only at the final rename, after the reading, with COULDN'T WRITE OUTPUT FILE"
   )
   tools=(fusefat mkfs.vfat)
   ;;
