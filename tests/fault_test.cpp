@@ -208,7 +208,7 @@ TEST_F(FaultTest, SigkillMidwayLeavesTheOldOutputAndNoTemporary)
 
 TEST_F(FaultTest, InputsThatAreNotPlainFiles)
 {
-  const tim_fields tim = valid_tim(8, 16, 2);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 2);
   const bytes whole = tim_bytes(tim);
   const bytes cut(whole.begin(), whole.begin() + 30);
   const std::string converted = expected_output("pal", tim);

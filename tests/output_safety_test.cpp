@@ -400,7 +400,8 @@ TEST_F(OutputSafetyTest, LongPathsAreWrittenOrRefusedAtOnce)
 
 TEST_F(OutputSafetyTest, FileSizeLimitFailsTheRunWithItsMessage)
 {
-  const tim_fields large = valid_tim(clut_8bit, 256, 64);  // ~96 KiB of text
+  const tim_fields large =
+      valid_tim(clut_8bit, 256, 64);  // text over the limit
   write_file(dir / "large.tim", tim_bytes(large));
   write_file(dir / "out.h", std::string(previous_text));
   child_setup setup;
