@@ -1,10 +1,9 @@
 # The man page renders without a warning from groff or mandoc, and lists
 # every message the tool can print.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
-find_program(groff groff)
-find_program(mandoc mandoc)
-if(NOT groff AND NOT mandoc)
-  message("SKIPPED: neither groff nor mandoc is installed")
+find_man_linter(reason)
+if(reason)
+  message("SKIPPED: ${reason}")
   return()
 endif()
 
