@@ -8,7 +8,9 @@ include(CMakePackageConfigHelpers)
 set(borven_package_dir lib/cmake/borven)
 
 install(TARGETS borven EXPORT borven-targets)
-install(FILES doc/borven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(doc/borven.1.in doc/borven.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(EXPORT borven-targets NAMESPACE borven::
         DESTINATION ${borven_package_dir})

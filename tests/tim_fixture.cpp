@@ -142,8 +142,10 @@ run_result run_borven_within(unsigned seconds,
   return run_child(args, cwd, false, -1, seconds);
 }
 
+// The version as the tool gets it: major.minor of project(VERSION).
 const std::string banner_text =
-    "\nBORVEN --- TIM CLUT EXTRACTOR\nVersion 0.6  --- TIM CLUT to C source\n";
+    "\nBORVEN --- TIM CLUT EXTRACTOR\nVersion " BORVEN_VERSION
+    "  --- TIM CLUT to C source\n";
 
 std::vector<std::uint16_t> counting_entries(std::size_t count)
 {

@@ -76,7 +76,7 @@ endfunction()
 # Configures `work`/src in `work`/build with the given cache settings.
 function(configure_downstream work)
   run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${work}/src"
-              -B "${work}/build" ${ARGN})
+              -B "${work}/build" "-DBORVEN_WANTED=${SHORT_VERSION}" ${ARGN})
 endfunction()
 
 # Builds `work`/build; sets `status_var` and `log_var` to the build's status

@@ -35,6 +35,7 @@ elseif(ROUTE STREQUAL "no_find_root")
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${WORK}/src"
             -B "${WORK}/build" ${settings} "-DCMAKE_PREFIX_PATH=${PREFIX}"
+            "-DBORVEN_WANTED=${SHORT_VERSION}"
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
   if(status EQUAL 0 OR NOT err MATCHES "borven-config.cmake")
     message(FATAL_ERROR "found inside the target's root:\n${err}")

@@ -7,7 +7,7 @@ if(reason)
   return()
 endif()
 
-set(page "${SOURCE_DIR}/doc/borven.1")
+set(page "${BUILD_DIR}/doc/borven.1")
 function(lint)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -27,7 +27,7 @@ function(check_files archive into root)
   endforeach()
 endfunction()
 
-file(GLOB tgz "${WORK}/borven-0.6.0-*.tar.gz")
+file(GLOB tgz "${WORK}/borven-${VERSION}-*.tar.gz")
 list(LENGTH tgz count)
 if(NOT count EQUAL 1)
   message(FATAL_ERROR "expected one TGZ, found: ${tgz}")
@@ -36,10 +36,10 @@ cmake_path(GET tgz STEM LAST_ONLY top)
 cmake_path(GET top STEM LAST_ONLY top)
 check_files("${tgz}" "${WORK}/tgz" "${top}")
 
-file(GLOB deb "${WORK}/borven_0.6.0_*.deb")
+file(GLOB deb "${WORK}/borven_${VERSION}_*.deb")
 list(LENGTH deb count)
 if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one DEB named borven_0.6.0_<arch>.deb: ${deb}")
+  message(FATAL_ERROR "expected one DEB named borven_${VERSION}_<arch>.deb: ${deb}")
 endif()
 # A .deb is an ar archive of the control and the data tarballs.
 set(parts "${WORK}/deb")
@@ -53,7 +53,7 @@ file(MAKE_DIRECTORY "${parts}/control")
 run_or_fail("${CMAKE_COMMAND}" -E chdir "${parts}/control"
             "${CMAKE_COMMAND}" -E tar xf "${control}")
 file(READ "${parts}/control/control" fields)
-foreach(field IN ITEMS "Package: borven" "Version: 0.6.0" "Section: devel"
+foreach(field IN ITEMS "Package: borven" "Version: ${VERSION}" "Section: devel"
                        "Description: PlayStation TIM CLUT to C source")
   string(FIND "${fields}" "\n${field}" at)
   if(at EQUAL -1 AND NOT fields MATCHES "^${field}")
