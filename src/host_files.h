@@ -4,13 +4,16 @@
 
 #include <cstdio>
 
+/// Sets up the process for a run, before anything is written.
+void prepare_run();
 /// Opens the input for binary reading; null when that fails or the path is a
 /// directory.
 std::FILE* open_input(const char* path);
 /// True when the open stream is a regular file and path names that same file.
 bool is_same_file(std::FILE* stream, const char* path);
 /// Opens the output for binary writing: a fresh file beside a regular or
-/// missing target, or the path itself for anything else. Null on failure.
+/// missing target; one of the process's own descriptors, shared, for a path
+/// that names one; the path itself for anything else. Null on failure.
 std::FILE* open_output(const char* path);
 /// After the stream was closed without error: puts the text in place.
 bool commit_output();

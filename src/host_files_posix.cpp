@@ -1,12 +1,16 @@
 // POSIX side of the file handling: identity through device and inode, and a
-// complete output published by renaming a file made beside its target.
+// complete output published by linking or renaming a file made beside its
+// target.
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -17,36 +21,67 @@ namespace {
 constexpr int max_link_hops = 40;  // as the kernel's own limit
 constexpr int max_name_tries = 100;
 
-std::string target_path;
-std::string temp_path;
-// What a signal handler may read: set only while the temporary file has a
-// name.
-const char* volatile pending_temp = nullptr;
+// Signals that end the process by default and that a build or a user sends
+// to stop a run: each must first remove a named temporary file.
+constexpr int cleanup_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,
+                                   SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                                   SIGPROF, SIGXCPU};
+
+// The output's directory, open, so that every later step names files in it
+// by short relative names: a target path near the system's length limit
+// still has room for a temporary name beside it.
+int target_dir = -1;
+std::string target_name;
+bool target_existed = false;
+int input_fd = -1;
+
+// What the signal handler reads. The name is written only while the
+// cleanup signals are blocked, and temp_named is set once the file exists.
+char temp_name[32];
+volatile sig_atomic_t temp_named = 0;
+bool signals_guarded = false;
+sigset_t guarded_set;
+
 // Where the system allows, the text goes to a file without a name, which
 // gets one only when complete: then even SIGKILL, which no handler sees,
-// leaves nothing behind. Kept open past the stream's close to name the file.
+// leaves nothing behind.
 int unnamed_fd = -1;
 unsigned long name_seed = 0;
 
-constexpr int guarded_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
-
 extern "C" void remove_temp_and_reraise(int signal_number)
 {
-  const char* temp = pending_temp;
-  if (temp != nullptr) ::unlink(temp);
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+  if (temp_named != 0) ::unlinkat(target_dir, temp_name, 0);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);  // delivered once the handler returns
 }
 
-// An interrupted build must not leave a stray temporary file behind.
+// A caller that chose to ignore a signal keeps it ignored.
 void guard_temp_file()
 {
-  for (const int signal_number : guarded_signals) {
+  if (signals_guarded) return;
+  signals_guarded = true;
+  sigemptyset(&guarded_set);
+  for (const int signal_number : cleanup_signals) {
+    struct sigaction old_action {};
+    if (::sigaction(signal_number, nullptr, &old_action) != 0 ||
+        old_action.sa_handler == SIG_IGN)
+      continue;
     struct sigaction action {};
     action.sa_handler = remove_temp_and_reraise;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal_number, &action, nullptr);
+    sigaddset(&guarded_set, signal_number);
   }
+}
+
+void block_guarded(sigset_t* saved)
+{
+  ::sigprocmask(SIG_BLOCK, &guarded_set, saved);
+}
+
+void restore_mask(const sigset_t* saved)
+{
+  ::sigprocmask(SIG_SETMASK, saved, nullptr);
 }
 
 std::string directory_of(const std::string& path)
@@ -57,30 +92,137 @@ std::string directory_of(const std::string& path)
   return path.substr(0, slash);
 }
 
-// Follows symbolic links by name, so a link stays a link and the text lands
-// in its target, even in a target that does not exist yet.
-std::string follow_links(std::string path)
+std::string name_of(const std::string& path)
 {
-  for (int hop = 0; hop < max_link_hops; ++hop) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) break;
-    link.resize(static_cast<std::size_t>(length));
-    if (link[0] == '/') {
-      path = link;
-    } else {
-      path = directory_of(path);
-      path += '/';
-      path += link;
-    }
-  }
-  return path;
+  const std::string::size_type slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Sets temp_path to a fresh name in `directory`.
-void next_temp_name(const std::string& directory)
+// The path with repeated slashes and "." components dropped, so that
+// "/dev//fd/./1" reads as "/dev/fd/1".
+std::string tidy(const std::string& path)
+{
+  std::string out;
+  std::string::size_type at = 0;
+  while (at <= path.size()) {
+    std::string::size_type end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != ".") {
+      if (!out.empty() || path[0] == '/') out += '/';
+      out += part;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+// A descriptor number written in decimal, or -1.
+int descriptor_number(const std::string& text)
+{
+  if (text.empty() || text.size() > 9) return -1;
+  int number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+// The descriptor that `path` names among the process's own, or -1. Both the
+// usual spellings (they hold even where /proc is missing) and any path whose
+// directory is the process's descriptor directory count.
+int own_descriptor(const std::string& path, bool is_link)
+{
+  const std::string tidied = tidy(path);
+  if (tidied == "/dev/stdin") return 0;
+  if (tidied == "/dev/stdout") return 1;
+  if (tidied == "/dev/stderr") return 2;
+  const std::string directory = directory_of(tidied);
+  const int number = descriptor_number(name_of(tidied));
+  if (number < 0) return -1;
+  const std::string pid = std::to_string(::getpid());
+  const std::string own_dirs[] = {"/dev/fd", "/proc/self/fd",
+                                  "/proc/thread-self/fd", "/proc/" + pid + "/fd",
+                                  "/proc/" + pid + "/task/" + pid + "/fd"};
+  for (const std::string& own : own_dirs)
+    if (directory == own) return number;
+  // The entries of a descriptor directory are links on Linux, so only a
+  // link can be one reached through some other directory's name.
+  if (!is_link) return -1;
+  char* real = ::realpath(directory.c_str(), nullptr);
+  if (real == nullptr) return -1;
+  const std::string resolved = real;
+  ::free(real);
+  return resolved == own_dirs[3] || resolved == own_dirs[4] ? number : -1;
+}
+
+bool read_link(const std::string& path, std::string& link)
+{
+  // The size lstat reports may be stale by now, or wrong (/proc), so the
+  // buffer grows until the whole text fits.
+  for (std::size_t size = 256; size <= 1 << 16; size *= 2) {
+    link.assign(size, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), size);
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < size) {
+      link.resize(static_cast<std::size_t>(length));
+      return !link.empty();
+    }
+  }
+  return false;
+}
+
+struct resolved_output {
+  bool ok = false;
+  int descriptor = -1;  // one of the process's own, when not -1
+  std::string path;     // otherwise: no link, or not there yet
+};
+
+// Follows symbolic links by name, so a link stays a link and the text lands
+// in its target, even in a target that does not exist yet. A chain that
+// cannot be followed to its end fails, rather than have the link itself
+// replaced.
+resolved_output resolve_output(std::string path)
+{
+  resolved_output result;
+  for (int hop = 0;; ++hop) {
+    struct stat info {};
+    const bool exists = ::lstat(path.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return result;
+    const bool is_link = exists && S_ISLNK(info.st_mode);
+    result.descriptor = own_descriptor(path, is_link);
+    if (result.descriptor >= 0 || !is_link) {
+      result.ok = true;
+      result.path = path;
+      return result;
+    }
+    std::string link;
+    if (hop == max_link_hops || !read_link(path, link)) return result;
+    path = link[0] == '/' ? link : directory_of(path) + '/' + link;
+  }
+}
+
+// The write end of one of the process's own descriptors, dup'ed so that
+// closing the output leaves it to its owner; never reopened or truncated.
+std::FILE* open_descriptor(int number)
+{
+  if (number == input_fd) return nullptr;  // not the caller's: the input's
+  const int flags = ::fcntl(number, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return nullptr;
+#ifdef O_PATH
+  if ((flags & O_PATH) != 0) return nullptr;
+#endif
+  const int fd = ::fcntl(number, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return nullptr;
+  // "w" neither truncates nor, unlike "a", changes the shared file status.
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (stream == nullptr) ::close(fd);
+  return stream;
+}
+
+// Sets temp_name to a fresh name; called with the cleanup signals blocked.
+void next_temp_name()
 {
   if (name_seed == 0) {
     struct timespec now {};
@@ -89,68 +231,113 @@ void next_temp_name(const std::string& directory)
                 static_cast<unsigned long>(::getpid()) << 20;
   }
   name_seed = name_seed * 6364136223846793005UL + 1442695040888963407UL;
-  char name[40];
-  std::snprintf(name, sizeof name, "/.borven-%012lx.tmp",
+  std::snprintf(temp_name, sizeof temp_name, ".borven-%012lx.tmp",
                 name_seed >> 16 & 0xffffffffffffUL);
-  temp_path = directory + name;
 }
 
-int create_temp_beside(const std::string& target, mode_t mode)
+// A named temporary beside the target. It is recorded for the signal
+// handler in the same blocked stretch that creates it, so no signal can
+// come between and strand it.
+int create_named_temp(mode_t mode)
 {
-  const std::string directory = directory_of(target);
+  sigset_t saved;
+  block_guarded(&saved);
+  int fd = -1;
   for (int attempt = 0; attempt < max_name_tries; ++attempt) {
-    next_temp_name(directory);
-    const int fd = ::open(temp_path.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    next_temp_name();
+    fd = ::openat(target_dir, temp_name,
+                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) break;
   }
-  return -1;
+  if (fd >= 0) temp_named = 1;
+  restore_mask(&saved);
+  return fd;
 }
 
 // A file without a name in the target's directory, or -1 where the system or
 // the file system has none; naming it later goes through /proc.
-int create_unnamed_beside(const std::string& target, mode_t mode)
+int create_unnamed(mode_t mode)
 {
 #ifdef O_TMPFILE
   if (::access("/proc/self/fd", X_OK) != 0) return -1;
-  const int fd = ::open(directory_of(target).c_str(),
-                        O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  const int fd =
+      ::openat(target_dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   unnamed_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (unnamed_fd >= 0) return fd;
   ::close(fd);
 #else
-  (void)target;
   (void)mode;
 #endif
   return -1;
 }
 
-// Gives the complete unnamed file its temporary name beside the target.
-bool name_unnamed_file()
+// A replaced file keeps its mode and, for root, its owner. A file system
+// that stores no modes gives every file the same one, so the check passes
+// there; a mode it could store but did not fails the run.
+bool keep_attributes(int fd, const struct stat& old)
 {
-  const std::string directory = directory_of(target_path);
-  const std::string fd_path = "/proc/self/fd/" + std::to_string(unnamed_fd);
-  // A signal between the link and pending_temp would strand the name.
-  sigset_t guarded;
-  sigset_t saved;
-  sigemptyset(&guarded);
-  for (const int signal_number : guarded_signals)
-    sigaddset(&guarded, signal_number);
-  ::sigprocmask(SIG_BLOCK, &guarded, &saved);
-  bool named = false;
-  for (int attempt = 0; attempt < max_name_tries && !named; ++attempt) {
-    next_temp_name(directory);
-    named = ::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, temp_path.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0;
-    if (!named && errno != EEXIST) break;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  if (::geteuid() == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+    // Changing the owner may clear the set-id bits: the mode comes after.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0 ||
+        now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+      return false;
   }
-  if (named) pending_temp = temp_path.c_str();
-  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
-  return named;
+  const mode_t wanted = old.st_mode & 07777;
+  if ((now.st_mode & 07777) == wanted) return true;
+  // A file system without modes may refuse this or accept it and change
+  // nothing, so its result is not the test: the read-back is.
+  ::fchmod(fd, wanted);
+  return ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == wanted;
+}
+
+// Names the complete unnamed file. Where the target did not exist it takes
+// the target's name at once, so not even SIGKILL can strand a name;
+// otherwise a temporary name, renamed over the target right after.
+bool name_unnamed_file(bool& published)
+{
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(unnamed_fd);
+  if (!target_existed) {
+    if (::linkat(AT_FDCWD, fd_path.c_str(), target_dir, target_name.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+      published = true;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  for (int attempt = 0; attempt < max_name_tries; ++attempt) {
+    next_temp_name();
+    if (::linkat(AT_FDCWD, fd_path.c_str(), target_dir, temp_name,
+                 AT_SYMLINK_FOLLOW) == 0) {
+      temp_named = 1;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void remove_named_temp()
+{
+  if (temp_named == 0) return;
+  sigset_t saved;
+  block_guarded(&saved);
+  ::unlinkat(target_dir, temp_name, 0);
+  temp_named = 0;
+  restore_mask(&saved);
 }
 
 }  // namespace
+
+void prepare_run()
+{
+  // A write that fails through these must be seen as a failed write: the
+  // output's is reported, the console's dropped. Neither may kill the run.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::FILE* open_input(const char* path)
 {
@@ -162,6 +349,7 @@ std::FILE* open_input(const char* path)
     std::fclose(stream);
     return nullptr;
   }
+  if (stream != nullptr) input_fd = ::fileno(stream);
   return stream;
 }
 
@@ -179,32 +367,51 @@ std::FILE* open_output(const char* path)
 {
   // No file can ever stand at an empty name, so it could never be published.
   if (*path == '\0') return nullptr;
-  target_path = follow_links(path);
+  const resolved_output output = resolve_output(path);
+  if (!output.ok) return nullptr;
+  if (output.descriptor >= 0) return open_descriptor(output.descriptor);
+
+  target_name = name_of(output.path);
+  if (target_name.empty()) return nullptr;  // "dir/" names a directory
+#ifdef O_PATH
+  constexpr int directory_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  target_dir = ::open(directory_of(output.path).c_str(), directory_flags);
+  if (target_dir < 0) return nullptr;
+
   struct stat info {};
-  bool replacing = false;
-  mode_t mode = 0666;  // narrowed by the umask, as for any new file
-  if (::stat(target_path.c_str(), &info) == 0) {
+  if (::fstatat(target_dir, target_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
+      0) {
+    if (S_ISLNK(info.st_mode)) return nullptr;  // made a link since
     // Devices, pipes and the like have no contents to protect.
-    if (!S_ISREG(info.st_mode)) return std::fopen(path, "wb");
-    // Renaming would get round a file's missing write permission.
-    const int probe = ::open(target_path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) return nullptr;
-    ::close(probe);
-    replacing = true;
-    mode = info.st_mode & 07777;
+    if (!S_ISREG(info.st_mode)) {
+      const int fd = ::openat(target_dir, target_name.c_str(),
+                              O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      ::close(target_dir);
+      target_dir = -1;  // nothing to publish
+      std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+      if (fd >= 0 && stream == nullptr) ::close(fd);
+      return stream;
+    }
+    // Renaming would get round a file's missing write permission; asked
+    // without opening it, so nothing watching the file sees it written.
+    if (::faccessat(target_dir, target_name.c_str(), W_OK, AT_EACCESS) != 0)
+      return nullptr;
+    target_existed = true;
   } else if (errno != ENOENT) {
     return nullptr;
   }
 
   guard_temp_file();
-  int fd = create_unnamed_beside(target_path, mode);
-  if (fd < 0) {
-    fd = create_temp_beside(target_path, mode);
-    if (fd < 0) return nullptr;
-    pending_temp = temp_path.c_str();
-  }
-  if (replacing) ::fchmod(fd, mode);  // the umask must not narrow them
-  std::FILE* stream = ::fdopen(fd, "wb");
+  const mode_t mode = target_existed ? info.st_mode & 07777 : 0666;
+  int fd = create_unnamed(mode);
+  if (fd < 0) fd = create_named_temp(mode);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = nullptr;
+  if (!target_existed || keep_attributes(fd, info))
+    stream = ::fdopen(fd, "wb");
   if (stream == nullptr) {
     ::close(fd);
     discard_output();
@@ -214,15 +421,28 @@ std::FILE* open_output(const char* path)
 
 bool commit_output()
 {
+  if (target_dir < 0) return true;  // a stream: written in place
+  // From here on the run's result is decided by the calls below, not by a
+  // signal: held until the process ends, a signal cannot turn a published
+  // file into a reported failure.
+  block_guarded(nullptr);
+  bool published = false;
   if (unnamed_fd >= 0) {
-    const bool named = name_unnamed_file();
+    const bool named = name_unnamed_file(published);
     ::close(unnamed_fd);
     unnamed_fd = -1;
     if (!named) return false;
+    if (published) return true;
   }
-  if (pending_temp == nullptr) return true;
-  if (::rename(temp_path.c_str(), target_path.c_str()) != 0) return false;
-  pending_temp = nullptr;
+  // A link put in the target's place meanwhile must stay a link.
+  struct stat info {};
+  if (::fstatat(target_dir, target_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
+          0 &&
+      S_ISLNK(info.st_mode))
+    return false;
+  if (::renameat(target_dir, temp_name, target_dir, target_name.c_str()) != 0)
+    return false;
+  temp_named = 0;
   return true;
 }
 
@@ -230,7 +450,5 @@ void discard_output()
 {
   if (unnamed_fd >= 0) ::close(unnamed_fd);  // its last link: the file goes
   unnamed_fd = -1;
-  if (pending_temp == nullptr) return;
-  ::unlink(temp_path.c_str());
-  pending_temp = nullptr;
+  remove_named_temp();
 }

@@ -110,6 +110,9 @@ HANDLE create_temp_beside(const std::wstring& target)
 
 }  // namespace
 
+// Windows has no signals that a write could raise.
+void prepare_run() {}
+
 std::FILE* open_input(const char* path)
 {
   std::FILE* stream = ::_wfopen(widen(path).c_str(), L"rb");

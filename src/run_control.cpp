@@ -46,6 +46,7 @@ void print_usage()
 
 void run_tool(int argc, char** argv)
 {
+  prepare_run();
   std::fputs(text_banner, stdout);
   if (argc <= 3) print_usage();
   const char* const in_path = argv[1];
@@ -73,6 +74,9 @@ void run_tool(int argc, char** argv)
   std::setvbuf(out_file, nullptr, _IONBF, 0);
 
   const clut_header header = read_clut_header();
+  // The output may be standard output itself: the report goes before the
+  // text there, as on the console.
+  std::fflush(stdout);
   write_palette_source(header, label);
   close_and_exit(EXIT_SUCCESS);
 }

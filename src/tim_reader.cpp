@@ -10,8 +10,13 @@
 namespace {
 
 constexpr std::int32_t tim_identifier = 16;
-constexpr std::int32_t flags_4bit_clut = 8;
-constexpr std::int32_t flags_8bit_clut = 9;
+// Flag word: bits 0-2 the pixel mode, bit 3 set when a CLUT follows. Bits
+// 4-31 are reserved; tools in the field leave them set, and readers ignore
+// them, so only these bits decide.
+constexpr std::uint32_t pixel_mode_mask = 0x7;
+constexpr std::uint32_t clut_present_bit = 0x8;
+constexpr std::uint32_t pixel_mode_4bit = 0;
+constexpr std::uint32_t pixel_mode_8bit = 1;
 constexpr std::size_t header_bytes = 20;  // up to the first CLUT entry
 
 // Bytes are taken from in_file through this block, which is never filled
@@ -83,8 +88,10 @@ std::uint16_t read_le16()
 clut_header read_clut_header()
 {
   if (read_le32() != tim_identifier) fail(text_not_tim);
-  const std::int32_t flags = read_le32();
-  if (flags != flags_4bit_clut && flags != flags_8bit_clut)
+  const auto flags = static_cast<std::uint32_t>(read_le32());
+  const std::uint32_t pixel_mode = flags & pixel_mode_mask;
+  if ((flags & clut_present_bit) == 0 ||
+      (pixel_mode != pixel_mode_4bit && pixel_mode != pixel_mode_8bit))
     fail(text_not_clut_tim);
 
   clut_header header{};

@@ -201,13 +201,6 @@ tim_fields with_identifier(std::uint32_t identifier)
   return tim;
 }
 
-tim_fields with_flags(std::uint32_t flags)
-{
-  tim_fields tim = valid_tim(8, 16, 1);
-  tim.flags = flags;
-  return tim;
-}
-
 std::vector<rejected_input> rejected_inputs()
 {
   const bytes valid = tim_bytes(valid_tim(8, 16, 1));
@@ -218,11 +211,6 @@ std::vector<rejected_input> rejected_inputs()
       {"identifier 17", tim_bytes(with_identifier(17)), not_tim_line},
       {"identifier with an upper byte", tim_bytes(with_identifier(0x01000010)), not_tim_line},
       {"identifier only", cut(valid, 4), corrupt_line},
-      {"flags 0", tim_bytes(with_flags(0)), not_clut_line},
-      {"flags 2", tim_bytes(with_flags(2)), not_clut_line},
-      {"flags 8 plus a bit", tim_bytes(with_flags(8 | 2)), not_clut_line},
-      {"flags 9 plus a high bit", tim_bytes(with_flags(0x80000009)),
-       not_clut_line},
       {"cut in the block length", cut(valid, 10), corrupt_line},
       {"cut in the geometry", cut(valid, 17),
        "\nClut size: 44\n" + std::string(corrupt_line)},
@@ -288,6 +276,85 @@ TEST_F(CliTest, EveryCutBeforeTheLastEntryFailsAndLaterCutsSucceed)
       EXPECT_EQ(read_file(dir / "out.h"), good);
     }
     EXPECT_EQ(listing(dir).size(), 3u);
+  }
+}
+
+// --- flag word --------------------------------------------------------------
+
+// Bits 0-2 are the pixel mode and bit 3 says a CLUT follows; bits 4-31 are
+// reserved and decide nothing.
+TEST_F(CliTest, FlagWordIsJudgedByPixelModeAndClutBit)
+{
+  struct row {
+    const char* name;
+    std::uint32_t flags;
+    bool accepted;
+  };
+  const row rows[] = {
+      {"4-bit with a CLUT", 0x8, true},
+      {"8-bit with a CLUT", 0x9, true},
+      {"8-bit, reserved bits as a field file has them", 0x0028f609, true},
+      {"4-bit, every reserved bit set", 0xfffffff8, true},
+      {"4-bit, lowest reserved bit set", 0x18, true},
+      {"8-bit, top bit set", 0x80000009, true},
+      {"4-bit without a CLUT", 0x0, false},
+      {"8-bit without a CLUT", 0x1, false},
+      {"16-bit", 0x2, false},
+      {"24-bit", 0x3, false},
+      {"mixed mode", 0x4, false},
+      {"16-bit with the CLUT bit", 0xa, false},
+      {"24-bit with the CLUT bit", 0xb, false},
+      {"mixed mode with the CLUT bit", 0xc, false},
+      {"a reserved bit alone", 0x10, false},
+      {"every reserved bit, no CLUT", 0xfffffff0, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const tim_fields tim = valid_tim(r.flags, 16, 1);
+    write_file(dir / "in.tim", tim_bytes(tim));
+    write_file(dir / "out.h", std::string(previous_text));
+    const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+    const std::string text = as_text(read_file(dir / "out.h"));
+    if (r.accepted) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
+      EXPECT_EQ(text, defines_text("pal", 0, 480, 16, 1) +
+                          array_text("pal", words_of(tim.entries)));
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, banner_text + not_clut_line);
+      EXPECT_EQ(text, previous_text);
+    }
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
+// An 8-bit tile sheet from the field carries 0x0028F609: it converts to the
+// very bytes and console text that the flag word 9 gives.
+TEST_F(CliTest, ReservedFlagBitsOfATileSheetAreIgnored)
+{
+  tim_fields tim = valid_tim(0x0028f609, 4, 2);
+  tim.y = 481;
+  tim.entries = {0x0000, 0x7fff, 0x001f, 0x03e0,
+                 0x7c00, 0x8000, 0x1234, 0xabcd};
+  const std::string console = banner_text +
+                              "\nClut size: 28\nClut X: 0   Clut Y: 481\n"
+                              "Clut W: 4   Clut H: 2\n";
+  const std::string source =
+      "#define sheet_x 0\r\n"
+      "#define sheet_y 481\r\n"
+      "#define sheet_w 4\r\n"
+      "#define sheet_h 2\r\n"
+      "unsigned long sheet[]={0x7fff0000,0x03e0001f,0x80007c00,0xabcd1234};"
+      "\r\n\t";
+  for (const std::uint32_t flags : {0x0028f609u, 9u}) {
+    SCOPED_TRACE(flags);
+    tim.flags = flags;
+    write_file(dir / "in.tim", tim_bytes(tim));
+    const run_result run = run_borven({"in.tim", "sheet.h", "sheet"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, console);
+    EXPECT_EQ(as_text(read_file(dir / "sheet.h")), source);
   }
 }
 

@@ -19,6 +19,7 @@ constexpr int cases_per_shard = 1000;
 struct tim_case {
   bytes input;
   std::string label;
+  bytes without_reserved;  // when reserved flag bits were set: the file before
 };
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback)
@@ -99,6 +100,14 @@ tim_case make_case(std::uint64_t seed)
     made.label += alphabet[below(below(4) == 0 ? alphabet.size() : 63)];
 
   const std::uint64_t mutations = below(3);  // a third of the cases stay whole
+  if (mutations == 0 && below(2) == 0) {
+    // Reserved flag bits, as tools in the field leave them: half of the
+    // whole files carry some, and must convert as if they did not.
+    made.without_reserved = made.input;
+    const std::uint32_t reserved =
+        (static_cast<std::uint32_t>(random()) | 1u << (4 + below(28))) & ~0xfu;
+    put_le32(made.input, 4, tim.flags | reserved);
+  }
   for (std::uint64_t m = 0; m < mutations; ++m) {
     bytes& input = made.input;
     switch (below(4)) {
@@ -127,11 +136,12 @@ tim_case make_case(std::uint64_t seed)
         break;
       }
       default: {
+        // A pixel mode or CLUT bit the tool must refuse: any low four bits
+        // but 8 and 9, the reserved bits left as they are.
         if (input.size() < 8) break;
-        const std::uint32_t flags = le32(input, 4);
-        put_le32(input, 4,
-                 below(2) == 0 ? static_cast<std::uint32_t>(random())
-                               : flags ^ 1u << below(32));
+        std::uint32_t low_bits = static_cast<std::uint32_t>(below(14));
+        if (low_bits >= 8) low_bits += 2;
+        put_le32(input, 4, (le32(input, 4) & ~0xfu) | low_bits);
       }
     }
   }
@@ -155,8 +165,11 @@ expected_run expect_for(const bytes& in)
   if (in.size() < 4) return failing_with(corrupt_line);
   if (le32(in, 0) != 16) return failing_with(not_tim_line);
   if (in.size() < 8) return failing_with(corrupt_line);
+  // Pixel mode 0 or 1 (bits 0-2) with the CLUT bit (bit 3); bits 4-31 are
+  // reserved and ignored.
   const std::uint32_t flags = le32(in, 4);
-  if (flags != 8 && flags != 9) return failing_with(not_clut_line);
+  if ((flags & 0x8) == 0 || (flags & 0x7) > 1)
+    return failing_with(not_clut_line);
   if (in.size() < 12) return failing_with(corrupt_line);
   const auto size = static_cast<std::int32_t>(le32(in, 8));
   if (in.size() < 20)
@@ -226,6 +239,15 @@ bool check_case(const fs::path& dir, std::uint64_t seed)
 {
   const tim_case made = make_case(seed);
   const expected_run expected = expect_for(made.input);
+  const bool reserved_bits_set = !made.without_reserved.empty();
+  run_result plain;
+  std::string plain_text;
+  if (reserved_bits_set) {
+    write_file(dir / "in.tim", made.without_reserved);
+    plain = run_borven_within(1, {"in.tim", "out.h", made.label}, dir);
+    EXPECT_EQ(plain.status, 0);
+    plain_text = as_text(read_file(dir / "out.h"));
+  }
   const std::string previous =
       "previous output " + std::to_string(seed) + "\r\n";
   write_file(dir / "in.tim", made.input);
@@ -239,6 +261,11 @@ bool check_case(const fs::path& dir, std::uint64_t seed)
   EXPECT_EQ(run.out, expected.out);
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
   const std::string text = as_text(read_file(dir / "out.h"));
+  if (reserved_bits_set) {
+    EXPECT_EQ(run.status, 0) << "reserved flag bits refused";
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(text, plain_text) << "reserved flag bits changed the output";
+  }
   if (expected.status != 0) {
     EXPECT_EQ(text, previous) << "a failed run changed the old output";
     return false;

@@ -3,10 +3,12 @@
 #include "tim_fixture.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,8 +39,15 @@ std::size_t count_of(const std::string& text, const std::string& part)
   return count;
 }
 
+void read_back(std::FILE* file, std::string& text)
+{
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+}
+
 run_result run_child(const std::vector<std::string>& args, const fs::path& cwd,
-                     bool unprivileged, int stdin_fd, unsigned seconds)
+                     child_setup setup, bool check_stderr)
 {
   std::vector<std::string> program{tool().binary.string()};
   program.insert(program.end(), args.begin(), args.end());
@@ -46,22 +55,20 @@ run_result run_child(const std::vector<std::string>& args, const fs::path& cwd,
   int out_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {};
   std::FILE* err_file = std::tmpfile();
-  const pid_t child = start_child(program, cwd, stdin_fd, out_pipe[1],
-                                  ::fileno(err_file), unprivileged, seconds);
+  setup.out_fd = out_pipe[1];
+  setup.err_fd = ::fileno(err_file);
+  const pid_t child = start_child(program, cwd, setup);
   ::close(out_pipe[1]);
   run_result result;
   result.out = drain(out_pipe[0]);
   ::close(out_pipe[0]);
   int wait_status = 0;
   ::waitpid(child, &wait_status, 0);
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
-                                         : 128 + WTERMSIG(wait_status);
-  std::rewind(err_file);
-  std::string err;
-  for (int c; (c = std::fgetc(err_file)) != EOF;)
-    err += static_cast<char>(c);
-  std::fclose(err_file);
-  EXPECT_EQ(err, "") << "the tool writes nothing to standard error";
+  result.status = status_of(wait_status);
+  read_back(err_file, result.err);
+  if (check_stderr) {
+    EXPECT_EQ(result.err, "") << "the tool writes nothing to standard error";
+  }
   if (windows_tool()) {
     EXPECT_EQ(count_of(result.out, "\r\n"), count_of(result.out, "\n"))
         << "every console line ends in CR LF";
@@ -100,46 +107,108 @@ const tool_under_test& tool()
 
 bool windows_tool() { return tool().windows; }
 
-pid_t start_child(const std::vector<std::string>& program, const fs::path& cwd,
-                  int in_fd, int out_fd, int err_fd, bool unprivileged,
-                  unsigned seconds)
+int status_of(int wait_status)
 {
-  std::vector<std::string> command = program;
-  if (!tool().emulator.empty())
-    command.insert(command.begin(), tool().emulator);
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                : 128 + WTERMSIG(wait_status);
+}
+
+pid_t start_child(const std::vector<std::string>& program, const fs::path& cwd,
+                  const child_setup& setup)
+{
+  std::vector<std::string> command = setup.wrapper;
+  if (!tool().emulator.empty()) command.push_back(tool().emulator);
+  command.insert(command.end(), program.begin(), program.end());
   std::vector<char*> argv;
   for (auto& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY), 0);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
+    // Every descriptor is first moved out of the way of the numbers it is
+    // handed down as, so one cannot overwrite another.
+    std::vector<std::pair<int, int>> moves{
+        {0, setup.in_fd >= 0 ? setup.in_fd : ::open("/dev/null", O_RDONLY)},
+        {1, setup.out_fd},
+        {2, setup.err_fd}};
+    moves.insert(moves.end(), setup.descriptors.begin(),
+                 setup.descriptors.end());
+    for (auto& move : moves) move.second = ::fcntl(move.second, F_DUPFD, 100);
+    for (const auto& move : moves)
+      if (move.second < 0 || ::dup2(move.second, move.first) < 0) ::_exit(126);
+    // Nothing else of this process reaches the child: a descriptor a test
+    // does not hand down must be closed there.
+    const int highest = static_cast<int>(::sysconf(_SC_OPEN_MAX));
+    for (int fd = 3; fd < (highest > 0 && highest < 4096 ? highest : 4096);
+         ++fd) {
+      bool handed = false;
+      for (const auto& move : moves) handed = handed || move.first == fd;
+      if (!handed) ::close(fd);
+    }
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    if (unprivileged && ::geteuid() == 0 &&
+    for (const auto& limit : setup.limits) {
+      const struct rlimit value {static_cast<rlim_t>(limit.second),
+                                 static_cast<rlim_t>(limit.second)};
+      if (::setrlimit(limit.first, &value) != 0) ::_exit(126);
+    }
+    // No core files from the signals that dump one by default.
+    const struct rlimit no_core {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+      ::signal(signal_number, SIG_DFL);
+    for (const int signal_number : setup.ignored_signals)
+      ::signal(signal_number, SIG_IGN);
+    if (setup.unprivileged && ::geteuid() == 0 &&
         (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(126);
     // Wine decodes the command line by the locale's character set.
     if (!tool().emulator.empty()) ::setenv("LC_ALL", "C.UTF-8", 1);
     // A pending alarm survives exec, so it times the program itself.
-    if (seconds != 0) ::alarm(seconds);
+    if (setup.seconds != 0) ::alarm(setup.seconds);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   return child;
 }
 
+pid_t start_child(const std::vector<std::string>& program, const fs::path& cwd,
+                  int in_fd, int out_fd, int err_fd, bool unprivileged,
+                  unsigned seconds)
+{
+  child_setup setup;
+  setup.in_fd = in_fd;
+  setup.out_fd = out_fd;
+  setup.err_fd = err_fd;
+  setup.unprivileged = unprivileged;
+  setup.seconds = seconds;
+  return start_child(program, cwd, setup);
+}
+
 run_result run_borven(const std::vector<std::string>& args, const fs::path& cwd,
                       bool unprivileged, int stdin_fd)
 {
-  return run_child(args, cwd, unprivileged, stdin_fd, 0);
+  child_setup setup;
+  setup.in_fd = stdin_fd;
+  setup.unprivileged = unprivileged;
+  return run_child(args, cwd, setup, true);
 }
 
 run_result run_borven_within(unsigned seconds,
                              const std::vector<std::string>& args,
                              const fs::path& cwd)
 {
-  return run_child(args, cwd, false, -1, seconds);
+  child_setup setup;
+  setup.seconds = seconds;
+  return run_child(args, cwd, setup, true);
+}
+
+run_result run_borven_with(const child_setup& setup,
+                           const std::vector<std::string>& args,
+                           const fs::path& cwd)
+{
+  return run_child(args, cwd, setup, false);
 }
 
 // The version as the tool gets it: major.minor of project(VERSION).
@@ -178,13 +247,17 @@ tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h)
   fields.h = h;
   fields.entries = counting_entries(std::size_t{w} * h);
   fields.size = static_cast<std::uint32_t>(12 + 2 * fields.entries.size());
-  // Pixel block: 8 by 2 pixels; distinctive bytes, so reading them shows.
-  put32(fields.tail, 12 + 8);
+  // Pixel block: 8 by 2 pixels, its width counted in 16-bit units, so the
+  // pixel mode (bits 0-2 of the flags, whatever the reserved bits hold) sets
+  // its size; distinctive bytes, so reading them shows.
+  const std::uint16_t units_per_row = (flags & 0x7) == 0 ? 2 : 4;
+  const std::uint32_t pixel_bytes = 2u * units_per_row * 2;
+  put32(fields.tail, 12 + pixel_bytes);
   put16(fields.tail, 320);
   put16(fields.tail, 0);
-  put16(fields.tail, flags == 8 ? 2 : 4);
+  put16(fields.tail, units_per_row);
   put16(fields.tail, 2);
-  for (int i = 0; i < 8; ++i) fields.tail.push_back(0xee);
+  for (std::uint32_t i = 0; i < pixel_bytes; ++i) fields.tail.push_back(0xee);
   return fields;
 }
 
@@ -271,7 +344,10 @@ void scratch_test::SetUp()
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   std::replace(name.begin(), name.end(), '/', '_');
-  dir = fs::temp_directory_path() /
+  // BORVEN_TEST_SCRATCH puts the directories on another file system.
+  const char* base = std::getenv("BORVEN_TEST_SCRATCH");
+  dir = (base != nullptr && *base != '\0' ? fs::path(base)
+                                          : fs::temp_directory_path()) /
         ("borven-test-" + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);

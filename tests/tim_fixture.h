@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using bytes = std::vector<unsigned char>;
@@ -29,8 +30,8 @@ struct tim_fields {
 std::vector<std::uint16_t> counting_entries(std::size_t count);
 /// The file's bytes, little-endian throughout.
 bytes tim_bytes(const tim_fields& fields);
-/// A complete valid TIM: a w by h CLUT block of counting entries, then a
-/// small pixel block.
+/// A complete valid TIM: a w by h CLUT block of counting entries, then an 8
+/// by 2 pixel block laid out for the pixel mode in the flags' low bits.
 tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h);
 
 /// The report printed for a header that was read in full.
@@ -74,11 +75,12 @@ std::string as_text(const bytes& data);
 /// Names in a directory, sorted, to show that nothing stray was left.
 std::vector<std::string> listing(const std::filesystem::path& directory);
 
-/// What a run of the tool showed: exit status (128 + signal when killed) and
-/// standard output.
+/// What a run of the tool showed: exit status (128 + signal when killed),
+/// standard output and, when asked for, standard error.
 struct run_result {
   int status = -1;
   std::string out;
+  std::string err;
 };
 
 /// The binary under test: the host build by default. BORVEN_TEST_EXE names
@@ -94,11 +96,36 @@ bool windows_tool();
 
 /// Everything read from `fd` until its end.
 std::string drain(int fd);
-/// Starts `program` (after the emulator, if any) in `cwd`, without a shell.
-/// A non-zero `seconds` ends it with SIGALRM after that long.
+
+/// How a child process starts, besides its command line: what a build, a
+/// shell or a user may hand the tool.
+struct child_setup {
+  int in_fd = -1;   // -1: /dev/null
+  int out_fd = 1;
+  int err_fd = 2;
+  /// Drops root in the child, so permission checks apply there.
+  bool unprivileged = false;
+  /// Non-zero: SIGALRM ends the program after that many seconds.
+  unsigned seconds = 0;
+  /// Descriptors handed down: {number in the child, descriptor here}.
+  std::vector<std::pair<int, int>> descriptors;
+  /// Signals the child starts with ignored, as nohup or a shell sets them.
+  std::vector<int> ignored_signals;
+  /// Resource limits, soft and hard alike: {RLIMIT_..., value}.
+  std::vector<std::pair<int, std::uint64_t>> limits;
+  /// Run before the program, as in `strace ... borven ...`.
+  std::vector<std::string> wrapper;
+};
+
+/// Starts `program` (after the wrapper, then the emulator, if any) in `cwd`,
+/// without a shell.
+pid_t start_child(const std::vector<std::string>& program,
+                  const std::filesystem::path& cwd, const child_setup& setup);
 pid_t start_child(const std::vector<std::string>& program,
                   const std::filesystem::path& cwd, int in_fd, int out_fd,
                   int err_fd, bool unprivileged, unsigned seconds = 0);
+/// The status as run_result reports it: the exit status, or 128 + signal.
+int status_of(int wait_status);
 
 /// Starts the tool without a shell, in `cwd`, so paths are the tests' own.
 /// `unprivileged` drops root in the child, so permission checks apply there.
@@ -113,6 +140,11 @@ run_result run_borven(const std::vector<std::string>& args,
 run_result run_borven_within(unsigned seconds,
                              const std::vector<std::string>& args,
                              const std::filesystem::path& cwd);
+/// The same, started as `setup` says (its out_fd and err_fd are the
+/// fixture's own pipes); `err` holds standard error, not checked here.
+run_result run_borven_with(const child_setup& setup,
+                           const std::vector<std::string>& args,
+                           const std::filesystem::path& cwd);
 
 /// A fresh directory per test, removed afterwards.
 class scratch_test : public testing::Test {
