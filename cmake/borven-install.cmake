@@ -29,13 +29,15 @@ install(FILES
 
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PACKAGE_NAME borven)
-set(CPACK_PACKAGE_CONTACT "BORVEN developers")
+# No mailing list yet: an address under the reserved .invalid domain says so.
+set(CPACK_PACKAGE_CONTACT "BORVEN developers <borven@borven.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "PlayStation TIM CLUT to C source converter")
+# Lines as they stand in the package's description, none over 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION "\
-borven reads a 4-bit or 8-bit PlayStation TIM image and writes its colour \
-look-up table as C source: four #defines and an array of 32-bit words. It \
-is meant to run from Makefiles and CMake builds of PlayStation programs, \
+borven reads a 4-bit or 8-bit PlayStation TIM image and writes its colour
+look-up table as C source: four #defines and an array of 32-bit words. It
+is meant to run from Makefiles and CMake builds of PlayStation programs,
 and ships a CMake package with a helper for such builds.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -45,4 +47,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 if(NOT BORVEN_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+# What Debian's rules ask of the DEB beyond the installed files: copyright,
+# changelog, compressed pages, a stripped program, a lintian override.
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-package.cmake)
+set(CPACK_BORVEN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_BORVEN_STRIP ${CMAKE_STRIP})
 include(CPack)
