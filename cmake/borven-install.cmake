@@ -41,6 +41,8 @@ is meant to run from Makefiles and CMake builds of PlayStation programs,
 and ships a CMake package with a helper for such builds.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # A static tool needs no shared library; a dynamic one gets its dependencies
 # worked out by dpkg-shlibdeps.

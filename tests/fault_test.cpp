@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string expected_output(const std::string& label, const tim_fields& tim)
-{
-  return defines_text(label, tim.x, tim.y, tim.w, tim.h) +
-         array_text(label, words_of(tim.entries));
-}
-
-std::string report_for(const tim_fields& tim)
-{
-  return report_text(static_cast<std::int32_t>(tim.size), tim.x, tim.y, tim.w,
-                     tim.h);
-}
-
 // Opens a FIFO for writing once its reader has it open; -1 after `patience`.
 int open_fifo_writer(const fs::path& fifo, std::chrono::seconds patience)
 {

@@ -305,6 +305,18 @@ std::vector<std::uint32_t> words_of(const std::vector<std::uint16_t>& entries)
   return words;
 }
 
+std::string expected_output(const std::string& label, const tim_fields& tim)
+{
+  return defines_text(label, tim.x, tim.y, tim.w, tim.h) +
+         array_text(label, words_of(tim.entries));
+}
+
+std::string report_for(const tim_fields& tim)
+{
+  return report_text(static_cast<std::int32_t>(tim.size), tim.x, tim.y, tim.w,
+                     tim.h);
+}
+
 bytes read_file(const fs::path& path)
 {
   std::ifstream in(path, std::ios::binary);

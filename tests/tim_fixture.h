@@ -13,10 +13,15 @@
 
 using bytes = std::vector<unsigned char>;
 
+/// The flag words of the two TIMs the tool takes: pixels that index a 4-bit
+/// or an 8-bit CLUT, with the CLUT bit set.
+inline constexpr std::uint32_t clut_4bit = 8;
+inline constexpr std::uint32_t clut_8bit = 9;
+
 /// The front of a TIM file, field by field.
 struct tim_fields {
   std::uint32_t identifier = 16;
-  std::uint32_t flags = 8;
+  std::uint32_t flags = clut_4bit;
   std::uint32_t size = 44;
   std::uint16_t x = 0;
   std::uint16_t y = 480;
@@ -67,6 +72,10 @@ std::string array_text(const std::string& label,
                        const std::vector<std::uint32_t>& words);
 /// Pairs entries into words, the earlier entry in the low half.
 std::vector<std::uint32_t> words_of(const std::vector<std::uint16_t>& entries);
+/// The whole output file for a TIM that converts, worked out from its fields.
+std::string expected_output(const std::string& label, const tim_fields& tim);
+/// The report for a TIM whose header is read in full.
+std::string report_for(const tim_fields& tim);
 
 bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const bytes& data);
