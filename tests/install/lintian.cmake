@@ -1,5 +1,6 @@
 # lintian finds no error and no warning in the DEB; the one tag kept by
-# design, the static link, is overridden, and the override is in use.
+# design, the static link, is overridden, and the override is in use (a
+# dynamic build has neither).
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 find_lintian(reason)
 if(reason)
@@ -15,6 +16,9 @@ execute_process(COMMAND "${lintian}" --fail-on error,warning ${deb}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR out MATCHES "(^|\n)[EW]: ")
   message(SEND_ERROR "lintian ${deb}: status ${status}\n${out}${err}")
+endif()
+if(NOT STATIC)
+  return()
 endif()
 # Shown, an overridden tag would count as failing.
 execute_process(COMMAND "${lintian}" --fail-on none --show-overrides ${deb}

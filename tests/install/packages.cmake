@@ -5,7 +5,8 @@
 # - share/doc/borven/copyright, Debian's machine-readable form of LICENSE;
 # - share/doc/borven/changelog.gz (gzip -9n), this version, dated from the
 #   last commit or SOURCE_DATE_EPOCH;
-# - share/lintian/overrides/borven, the static link kept with its reason.
+# - share/lintian/overrides/borven, the static link kept with its reason
+#   (a dynamic build, a sanitized one say, has no static link and no file).
 # Its control describes a devel package of this version with a maintainer
 # address.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
@@ -66,7 +67,10 @@ set(doc share/doc/borven)
 set(overrides share/lintian/overrides/borven)
 set(in_deb ${expected})
 list(REMOVE_ITEM in_deb ${man})
-list(APPEND in_deb ${man}.gz ${doc}/copyright ${doc}/changelog.gz ${overrides})
+list(APPEND in_deb ${man}.gz ${doc}/copyright ${doc}/changelog.gz)
+if(STATIC)
+  list(APPEND in_deb ${overrides})
+endif()
 set(data_dir "${parts}/data/usr")
 unpack_and_list("${data}" "${parts}/data" usr "${in_deb}")
 
@@ -112,11 +116,16 @@ expect_same_file("${page}" "${PREFIX}/${man}")
 
 expect_gzip_n("${data_dir}/${doc}/changelog.gz" changelog)
 file(READ "${changelog}" changelog)
+# The date's sources in order: SOURCE_DATE_EPOCH, the last commit, and for
+# a tree without git the time of its CMakeLists.txt.
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(epoch STREQUAL "")
   execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
                   OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                  COMMAND_ERROR_IS_FATAL ANY)
+                  RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
+    file(TIMESTAMP "${SOURCE_DIR}/CMakeLists.txt" epoch "%s" UTC)
+  endif()
 endif()
 execute_process(COMMAND date -u -R -d "@${epoch}" OUTPUT_VARIABLE date
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -150,8 +159,10 @@ if(NOT at_format EQUAL 0 OR at_files EQUAL -1 OR holder STREQUAL "")
                      "files by ${holder}:\n${copyright}")
 endif()
 
-expect_same_file("${data_dir}/${overrides}"
-                 "${SOURCE_DIR}/cmake/debian/lintian-overrides")
+if(STATIC)
+  expect_same_file("${data_dir}/${overrides}"
+                   "${SOURCE_DIR}/cmake/debian/lintian-overrides")
+endif()
 
 file(MAKE_DIRECTORY "${parts}/control")
 run_or_fail("${CMAKE_COMMAND}" -E chdir "${parts}/control"
