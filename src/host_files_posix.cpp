@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "host_files.h"
@@ -23,8 +25,8 @@ constexpr int max_name_tries = 100;
 
 // Signals that end the process by default and that a build or a user sends
 // to stop a run: each must first remove a named temporary file.
-constexpr int cleanup_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,
-                                   SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+constexpr int cleanup_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                                    SIGPROF, SIGXCPU};
 
 // The output's directory, open, so that every later step names files in it
@@ -142,11 +144,12 @@ int own_descriptor(const std::string& path, bool is_link)
   const int number = descriptor_number(name_of(tidied));
   if (number < 0) return -1;
   const std::string pid = std::to_string(::getpid());
-  const std::string own_dirs[] = {"/dev/fd", "/proc/self/fd",
-                                  "/proc/thread-self/fd", "/proc/" + pid + "/fd",
-                                  "/proc/" + pid + "/task/" + pid + "/fd"};
-  for (const std::string& own : own_dirs)
-    if (directory == own) return number;
+  const std::string own_dirs[] = {
+      "/dev/fd", "/proc/self/fd", "/proc/thread-self/fd",
+      "/proc/" + pid + "/fd", "/proc/" + pid + "/task/" + pid + "/fd"};
+  if (std::find(std::begin(own_dirs), std::end(own_dirs), directory) !=
+      std::end(own_dirs))
+    return number;
   // The entries of a descriptor directory are links on Linux, so only a
   // link can be one reached through some other directory's name.
   if (!is_link) return -1;
@@ -199,7 +202,13 @@ resolved_output resolve_output(std::string path)
     }
     std::string link;
     if (hop == max_link_hops || !read_link(path, link)) return result;
-    path = link[0] == '/' ? link : directory_of(path) + '/' + link;
+    if (link[0] == '/') {
+      path = link;
+    } else {
+      path = directory_of(path);
+      path += '/';
+      path += link;
+    }
   }
 }
 
@@ -279,7 +288,8 @@ bool keep_attributes(int fd, const struct stat& old)
 {
   struct stat now {};
   if (::fstat(fd, &now) != 0) return false;
-  if (::geteuid() == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+  if (::geteuid() == 0 &&
+      (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
     // Changing the owner may clear the set-id bits: the mode comes after.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0 ||
         now.st_uid != old.st_uid || now.st_gid != old.st_gid)
@@ -410,8 +420,7 @@ std::FILE* open_output(const char* path)
   if (fd < 0) fd = create_named_temp(mode);
   if (fd < 0) return nullptr;
   std::FILE* stream = nullptr;
-  if (!target_existed || keep_attributes(fd, info))
-    stream = ::fdopen(fd, "wb");
+  if (!target_existed || keep_attributes(fd, info)) stream = ::fdopen(fd, "wb");
   if (stream == nullptr) {
     ::close(fd);
     discard_output();
@@ -426,8 +435,8 @@ bool commit_output()
   // signal: held until the process ends, a signal cannot turn a published
   // file into a reported failure.
   block_guarded(nullptr);
-  bool published = false;
   if (unnamed_fd >= 0) {
+    bool published = false;
     const bool named = name_unnamed_file(published);
     ::close(unnamed_fd);
     unnamed_fd = -1;

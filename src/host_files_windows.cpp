@@ -180,8 +180,11 @@ std::FILE* open_output(const char* path)
     const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & unwritable) != 0)
       return nullptr;
-  } else if (open_error != ERROR_FILE_NOT_FOUND) {
-    // A directory, a missing directory, a file without write access.
+  } else if (open_error != ERROR_FILE_NOT_FOUND ||
+             ::GetFileAttributesW(target_path.c_str()) !=
+                 INVALID_FILE_ATTRIBUTES) {
+    // A directory, a missing directory, a file without write access; or
+    // a link that leads nowhere, which a move would replace by a file.
     return nullptr;
   }
 

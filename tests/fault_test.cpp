@@ -22,45 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Opens a FIFO for writing once its reader has it open; -1 after `patience`.
-int open_fifo_writer(const fs::path& fifo, std::chrono::seconds patience)
-{
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fcntl(fd, F_SETFL, 0);
-      return fd;
-    }
-    if (errno != ENXIO) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return -1;
-}
-
-bool write_all(int fd, const unsigned char* data, std::size_t size)
-{
-  while (size != 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-// Writing to a FIFO whose reader is gone must fail, not end the test.
-class ignore_sigpipe {
- public:
-  ignore_sigpipe() : saved_(std::signal(SIGPIPE, SIG_IGN)) {}
-  ~ignore_sigpipe() { std::signal(SIGPIPE, saved_); }
-  ignore_sigpipe(const ignore_sigpipe&) = delete;
-  ignore_sigpipe& operator=(const ignore_sigpipe&) = delete;
-
- private:
-  void (*saved_)(int);
-};
-
 class FaultTest : public scratch_test {};
 
 // --- a disk that fills up ---------------------------------------------------
@@ -191,23 +152,19 @@ bool holds_files_without_names(const fs::path& directory)
 // written text for that half, and stops it with `signal_number`.
 void kill_midway(const fs::path& dir, int signal_number)
 {
-  const tim_fields tim = valid_tim(9, 256, 512);  // 128 Ki entries
+  const tim_fields tim = valid_tim(clut_8bit, 256, 512);  // 128 Ki entries
   const bytes input = tim_bytes(tim);
   const std::size_t first_half = input.size() / 2;
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
   write_file(dir / "out.h", std::string(previous_text));
   const ignore_sigpipe no_sigpipe;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, 0);
-    ::dup2(null_fd, 1);
-    std::signal(SIGPIPE, SIG_DFL);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execl(BORVEN_EXE, BORVEN_EXE, "in.fifo", "out.h", "pal",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  child_setup setup;
+  setup.out_fd = null_fd;
+  setup.err_fd = null_fd;
+  const pid_t child = start_child(
+      {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
+  ::close(null_fd);
   ASSERT_GT(child, 0);
   const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
   EXPECT_GE(fifo, 0) << "the tool never opened its input";
@@ -228,9 +185,14 @@ void kill_midway(const fs::path& dir, int signal_number)
       << "wait status " << wait_status;
 }
 
+// Every signal that stops a run by default, as a build, a shell, a timer or
+// a limit sends it. Where the file system has no files without a name, the
+// temporary has one, and the handler must remove it.
 TEST_F(FaultTest, KilledMidwayLeavesTheOldOutputAndNoTemporary)
 {
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int signal_number :
+       {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+        SIGPROF, SIGXCPU}) {
     SCOPED_TRACE(strsignal(signal_number));
     fs::remove(dir / "in.fifo");
     kill_midway(dir, signal_number);

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -146,12 +149,15 @@ pid_t start_child(const std::vector<std::string>& program, const fs::path& cwd,
     }
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     for (const auto& limit : setup.limits) {
-      const struct rlimit value {static_cast<rlim_t>(limit.second),
-                                 static_cast<rlim_t>(limit.second)};
+      const struct rlimit value {
+        static_cast<rlim_t>(limit.second), static_cast<rlim_t>(limit.second)
+      };
       if (::setrlimit(limit.first, &value) != 0) ::_exit(126);
     }
     // No core files from the signals that dump one by default.
-    const struct rlimit no_core {0, 0};
+    const struct rlimit no_core {
+      0, 0
+    };
     ::setrlimit(RLIMIT_CORE, &no_core);
     sigset_t none;
     sigemptyset(&none);
@@ -264,8 +270,8 @@ tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h)
 std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
                         unsigned h)
 {
-  return "\nClut size: " + std::to_string(size) + "\nClut X: " +
-         std::to_string(x) + "   Clut Y: " + std::to_string(y) +
+  return "\nClut size: " + std::to_string(size) +
+         "\nClut X: " + std::to_string(x) + "   Clut Y: " + std::to_string(y) +
          "\nClut W: " + std::to_string(w) + "   Clut H: " + std::to_string(h) +
          "\n";
 }
@@ -349,6 +355,57 @@ std::vector<std::string> listing(const fs::path& directory)
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int open_fifo_writer(const fs::path& fifo, std::chrono::seconds patience)
+{
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, 0);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return -1;
+}
+
+bool write_all(int fd, const unsigned char* data, std::size_t size)
+{
+  while (size != 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool write_all(int fd, const bytes& data)
+{
+  return write_all(fd, data.data(), data.size());
+}
+
+ignore_sigpipe::ignore_sigpipe() : saved_(std::signal(SIGPIPE, SIG_IGN)) {}
+ignore_sigpipe::~ignore_sigpipe() { std::signal(SIGPIPE, saved_); }
+
+fs::path find_program(const std::string& name)
+{
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::string::size_type at = 0;
+  while (at <= dirs.size()) {
+    std::string::size_type end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
+    if (!candidate.parent_path().empty() &&
+        ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    at = end + 1;
+  }
+  return {};
 }
 
 void scratch_test::SetUp()

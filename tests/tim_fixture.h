@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -109,7 +110,7 @@ std::string drain(int fd);
 /// How a child process starts, besides its command line: what a build, a
 /// shell or a user may hand the tool.
 struct child_setup {
-  int in_fd = -1;   // -1: /dev/null
+  int in_fd = -1;  // -1: /dev/null
   int out_fd = 1;
   int err_fd = 2;
   /// Drops root in the child, so permission checks apply there.
@@ -155,7 +156,31 @@ run_result run_borven_with(const child_setup& setup,
                            const std::vector<std::string>& args,
                            const std::filesystem::path& cwd);
 
-/// A fresh directory per test, removed afterwards.
+/// Opens a FIFO for writing once its reader has it open; -1 after
+/// `patience`.
+int open_fifo_writer(const std::filesystem::path& fifo,
+                     std::chrono::seconds patience);
+/// Writes all of `data` to `fd`; false when a write fails.
+bool write_all(int fd, const unsigned char* data, std::size_t size);
+bool write_all(int fd, const bytes& data);
+
+/// Writing to a FIFO whose reader is gone must fail, not end the test.
+class ignore_sigpipe {
+ public:
+  ignore_sigpipe();
+  ~ignore_sigpipe();
+  ignore_sigpipe(const ignore_sigpipe&) = delete;
+  ignore_sigpipe& operator=(const ignore_sigpipe&) = delete;
+
+ private:
+  void (*saved_)(int);
+};
+
+/// The first program of that name on PATH, or an empty path.
+std::filesystem::path find_program(const std::string& name);
+
+/// A fresh directory per test, removed afterwards; under
+/// BORVEN_TEST_SCRATCH when that is set.
 class scratch_test : public testing::Test {
  protected:
   void SetUp() override;

@@ -14,10 +14,10 @@ endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-# label, then the TIM: a file in examples/ or make_tim's arguments
+# label, then the TIM: a sample in examples/ or make_tim's arguments
 set(headers
-    "sample4 ${EXAMPLES_DIR}/sample4.tim"
-    "sample8 ${EXAMPLES_DIR}/sample8.tim"
+    "sample4 sample4.tim"
+    "sample8 sample8.tim"
     "odd_entries 4,15,1,2"     # 8 words, the last with a high half of 0
     "short_line 8,10,3,3"      # 15 words: three lines of four and one of three
     "one_entry 4,1,1,4")       # a single word on the array's only line
@@ -25,11 +25,13 @@ set(labels "")
 foreach(row IN LISTS headers)
   string(REPLACE " " ";" row "${row}")
   list(GET row 0 label)
-  list(GET row 1 tim)
-  if(NOT EXISTS "${tim}")
-    string(REPLACE "," ";" make_tim_args "${tim}")
-    list(INSERT make_tim_args 3 "${WORK_DIR}/${label}.tim")
+  list(GET row 1 source)
+  if(source MATCHES "[.]tim$")
+    set(tim "${EXAMPLES_DIR}/${source}")
+  else()
     set(tim "${WORK_DIR}/${label}.tim")
+    string(REPLACE "," ";" make_tim_args "${source}")
+    list(INSERT make_tim_args 3 "${tim}")
     execute_process(COMMAND "${MAKE_TIM}" ${make_tim_args}
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()
@@ -40,6 +42,8 @@ endforeach()
 
 # Compiles the units named in `units` for `label` in `standard`; sets
 # `result`, `output` (stdout and stderr together) and `command` in the caller.
+# The objects go to a directory of their own, never to -o /dev/null: tcc
+# unlinks its output path first, and run as root that replaces the device.
 function(compile standard label)
   set(dir "${WORK_DIR}/${standard}/${label}")
   file(MAKE_DIRECTORY "${dir}")
