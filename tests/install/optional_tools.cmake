@@ -33,6 +33,17 @@ function(find_man_linter reason_var)
   set(mandoc "${mandoc}" PARENT_SCOPE)
 endfunction()
 
+# Sets `reason_var` to why the README's Makefile cannot be run, or to "".
+function(find_make reason_var)
+  find_program(make NAMES make gmake)
+  set(reason "")
+  if(NOT make)
+    set(reason "no make (Debian: apt-get install make)")
+  endif()
+  set(${reason_var} "${reason}" PARENT_SCOPE)
+  set(make "${make}" PARENT_SCOPE)
+endfunction()
+
 # Sets `reason_var` to why the Debian package cannot be checked, or to "".
 function(find_lintian reason_var)
   find_program(lintian lintian)
