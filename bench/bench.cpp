@@ -34,7 +34,8 @@ struct outcome {
 outcome run_once(const command& cmd)
 {
   std::vector<char*> argv;
-  for (const auto& arg : cmd.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const auto& arg : cmd.argv)
+    argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -42,7 +43,8 @@ outcome run_once(const command& cmd)
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) !=
+      0) {
     std::fprintf(stderr, "bench: cannot start %s\n", argv[0]);
     std::exit(2);
   }
@@ -63,11 +65,13 @@ outcome run_once(const command& cmd)
 long peak_rss_kib(const command& cmd)
 {
   std::vector<char*> argv;
-  for (const auto& arg : cmd.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const auto& arg : cmd.argv)
+    argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(cmd.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        open(cmd.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     raise(SIGSTOP);
@@ -90,7 +94,8 @@ long peak_rss_kib(const command& cmd)
     }
     const int stop = WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
     const int pass_on = stop == SIGTRAP || stop == SIGSTOP ? 0 : stop;
-    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on)));
+    ptrace(PTRACE_CONT, pid, nullptr,
+           reinterpret_cast<void*>(static_cast<long>(pass_on)));
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || peak < 0) {
     std::fprintf(stderr, "bench: %s failed under measurement\n", argv[0]);
@@ -154,8 +159,10 @@ std::string format(const char* pattern, double value)
 int main(int argc, char** argv)
 {
   if (argc != 8) {
-    std::fputs("usage: bench <borven> <xxd> <cat> <small.tim> <big.tim> "
-               "<big-entries.bin> <work-dir>\n", stderr);
+    std::fputs(
+        "usage: bench <borven> <xxd> <cat> <small.tim> <big.tim> "
+        "<big-entries.bin> <work-dir>\n",
+        stderr);
     return 2;
   }
   const std::string borven = argv[1], xxd = argv[2], cat = argv[3];
@@ -163,16 +170,17 @@ int main(int argc, char** argv)
   const std::string work = argv[7];
 
   const command true_cmd{{"/bin/true"}, "/dev/null", ""};
-  const command small_cmd{{borven, small, work + "/small.h", "pal"}, "/dev/null", ""};
-  const command big_cmd{{borven, big, work + "/big.h", "pal"}, "/dev/null",
-                        work + "/big.h"};
+  const command small_cmd{
+      {borven, small, work + "/small.h", "pal"}, "/dev/null", ""};
+  const command big_cmd{
+      {borven, big, work + "/big.h", "pal"}, "/dev/null", work + "/big.h"};
   run_once(big_cmd);
   // cat copies a file of exactly the size borven writes.
   if (rename((work + "/big.h").c_str(), (work + "/cat-input.h").c_str()) != 0)
     return 2;
   const command xxd_cmd{{xxd, "-i", entries}, work + "/xxd.h", work + "/xxd.h"};
-  const command cat_cmd{{cat, work + "/cat-input.h"}, work + "/copy.h",
-                        work + "/copy.h"};
+  const command cat_cmd{
+      {cat, work + "/cat-input.h"}, work + "/copy.h", work + "/copy.h"};
 
   const auto [call, truth] = compare(small_cmd, true_cmd, 15, 40);
   const auto [big_vs_xxd, xxd_time] = compare(big_cmd, xxd_cmd, 5, 1, true);
@@ -189,7 +197,9 @@ int main(int argc, char** argv)
   std::printf("|%s|%s|%s|%s|%s|--------|\n", std::string(26, '-').c_str(),
               std::string(14, '-').c_str(), std::string(30, '-').c_str(),
               std::string(10, '-').c_str(), std::string(10, '-').c_str());
-  const auto ms = [](double seconds) { return format("%.3f ms", seconds * 1e3); };
+  const auto ms = [](double seconds) {
+    return format("%.3f ms", seconds * 1e3);
+  };
   row("per call, 16 entries", ms(call), "/bin/true " + ms(truth),
       format("%.2f", call / truth), "<= 1.5", call / truth <= 1.5);
   row("64 MiB CLUT", ms(big_vs_xxd), "xxd -i " + ms(xxd_time),
@@ -199,7 +209,8 @@ int main(int argc, char** argv)
       format("%.2f", big_vs_cat / cat_time), "<= 1.5",
       big_vs_cat / cat_time <= 1.5);
   const long growth = big_rss - small_rss;
-  row("peak memory, 64 MiB CLUT", format("%.0f KiB", static_cast<double>(big_rss)),
+  row("peak memory, 64 MiB CLUT",
+      format("%.0f KiB", static_cast<double>(big_rss)),
       "16 entries " + format("%.0f KiB", static_cast<double>(small_rss)),
       format("%+.0f KiB", static_cast<double>(growth)), "<= 256 K",
       growth <= 256);

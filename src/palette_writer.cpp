@@ -1,7 +1,6 @@
 // Writes a CLUT to out_file as C source text.
 #include "palette_writer.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,15 +15,30 @@
 
 namespace {
 
-constexpr std::size_t words_per_line = 4;
-constexpr char item_separator[] = ",";
+constexpr std::size_t word_bytes = 4;
+constexpr std::size_t word_chars = 10;  // "0x" and eight digits
+constexpr char item_separator = ',';
+constexpr char line_end[] = "\r\n\t";
+// The TAB after the last line break is part of the output the tool has
+// always written (README "Output"; FourBitClutIsWrittenExactly pins it).
 constexpr char file_end[] = "};\r\n\t";
+constexpr std::size_t whole_line_chars =
+    words_per_line * (word_chars + 1) + sizeof line_end - 1;
+static_assert(line_bytes == words_per_line * word_bytes);
+static_assert(line_chars_limit == whole_line_chars + 1);
 
 // Text is gathered here and handed to out_file in large pieces, so a word
 // costs a few stores rather than a formatted-output call, and a large CLUT
 // few write calls; the size still keeps the tool's memory small and flat.
-char text[192 << 10];
+char text[text_buffer_bytes];
 std::size_t text_used = 0;
+
+// The most text that one block read from in_file turns into.
+constexpr std::size_t block_text_limit =
+    read_bytes_limit / line_bytes * line_chars_limit;
+static_assert(read_bytes_limit % line_bytes == 0,
+              "a block that is not the last holds whole lines only");
+static_assert(block_text_limit <= text_buffer_bytes);
 
 void flush_text()
 {
@@ -95,13 +109,6 @@ std::uint64_t hex_digits(std::uint32_t word)
   return result;
 }
 
-constexpr std::size_t word_chars = 10;  // "0x" and eight digits
-constexpr std::size_t word_bytes = 4;
-constexpr std::size_t line_bytes = words_per_line * word_bytes;
-constexpr char line_end[] = "\r\n\t";
-constexpr std::size_t line_chars =
-    words_per_line * (word_chars + 1) + sizeof line_end - 1;
-
 // The same text as "0x%08lx" of the word taken as unsigned.
 void format_word(char* out, std::uint32_t word)
 {
@@ -110,25 +117,25 @@ void format_word(char* out, std::uint32_t word)
   std::memcpy(out + 2, &digits, sizeof digits);
 }
 
-template <std::size_t n>
-void put_word(std::uint32_t word, const char (&after)[n])
-{
-  if (sizeof text - text_used < word_chars + n - 1) flush_text();
-  format_word(text + text_used, word);
-  std::memcpy(text + text_used + word_chars, after, n - 1);
-  text_used += word_chars + n - 1;
-}
-
 // A whole line from its sixteen bytes of input: four words, each followed
 // by ",", then CR, LF and TAB.
-void put_line(const unsigned char* input)
+void format_line_portable(const unsigned char* input, char* out)
 {
-  if (sizeof text - text_used < line_chars) flush_text();
-  char* out = text + text_used;
+  for (std::size_t i = 0; i < words_per_line; ++i) {
+    char* word = out + i * (word_chars + 1);
+    format_word(word, le32_at(input + i * word_bytes));
+    word[word_chars] = item_separator;
+  }
+  std::memcpy(out + whole_line_chars - (sizeof line_end - 1), line_end,
+              sizeof line_end - 1);
+}
+
 #if defined(__SSE2__)
-  // Nearly all the work of a large CLUT is here, so all 32 digits are made
-  // at once: bytes most significant first within each word, split into
-  // nibbles, each nibble turned into its digit.
+// Nearly all the work of a large CLUT is here, so all 32 digits are made at
+// once: bytes most significant first within each word, split into nibbles,
+// each nibble turned into its digit.
+void format_line_sse2(const unsigned char* input, char* out)
+{
   __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input));
   x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xb1), 0xb1);
   x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
@@ -147,29 +154,77 @@ void put_line(const unsigned char* input)
     char* word = out + i * (word_chars + 1);
     std::memcpy(word, "0x", 2);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(word + 2), digits);
-    word[word_chars] = ',';
+    word[word_chars] = item_separator;
   };
   put(0, first_two);
   put(1, _mm_srli_si128(first_two, 8));
   put(2, last_two);
   put(3, _mm_srli_si128(last_two, 8));
-#else
-  for (std::size_t i = 0; i < words_per_line; ++i) {
-    const unsigned char* b = input + i * word_bytes;
-    format_word(out + i * (word_chars + 1),
-                static_cast<std::uint32_t>(b[0]) |
-                    static_cast<std::uint32_t>(b[1]) << 8 |
-                    static_cast<std::uint32_t>(b[2]) << 16 |
-                    static_cast<std::uint32_t>(b[3]) << 24);
-    out[i * (word_chars + 1) + word_chars] = ',';
-  }
-#endif
-  std::memcpy(out + line_chars - (sizeof line_end - 1), line_end,
+  std::memcpy(out + whole_line_chars - (sizeof line_end - 1), line_end,
               sizeof line_end - 1);
-  text_used += line_chars;
+}
+#endif
+
+// The line with the last word: one to four words from 2 to 16 bytes, the
+// last of them a half word when the entry count is odd.
+std::size_t format_last_line(const unsigned char* input, std::size_t count,
+                             char* out)
+{
+  const std::size_t words = (count + word_bytes - 1) / word_bytes;
+  char* at = out;
+  for (std::size_t i = 0; i < words; ++i) {
+    const unsigned char* bytes = input + i * word_bytes;
+    const bool last = i + 1 == words;
+    format_word(
+        at, last && count % word_bytes != 0 ? le16_at(bytes) : le32_at(bytes));
+    at += word_chars;
+    if (last) {
+      std::memcpy(at, file_end, sizeof file_end - 1);
+      at += sizeof file_end - 1;
+    } else {
+      *at++ = item_separator;
+    }
+  }
+  return static_cast<std::size_t>(at - out);
 }
 
+template <void (*format_line)(const unsigned char*, char*)>
+std::size_t format_block(const unsigned char* entries, std::size_t count,
+                         bool ends_clut, char* out)
+{
+  // The last line is closed differently, whether it is whole or short.
+  const std::size_t whole_lines =
+      ends_clut ? (count - 1) / line_bytes : count / line_bytes;
+  for (std::size_t line = 0; line < whole_lines; ++line)
+    format_line(entries + line * line_bytes, out + line * whole_line_chars);
+  std::size_t length = whole_lines * whole_line_chars;
+  if (ends_clut)
+    length += format_last_line(entries + whole_lines * line_bytes,
+                               count - whole_lines * line_bytes, out + length);
+  return length;
+}
+
+#if defined(__SSE2__)
+constexpr block_formatter chosen_formatter = format_block_sse2;
+#else
+constexpr block_formatter chosen_formatter = format_block_portable;
+#endif
+
 }  // namespace
+
+std::size_t format_block_portable(const unsigned char* entries,
+                                  std::size_t count, bool ends_clut, char* out)
+{
+  return format_block<format_line_portable>(entries, count, ends_clut, out);
+}
+
+#if defined(__SSE2__)
+std::size_t format_block_sse2(const unsigned char* entries, std::size_t count,
+                              bool ends_clut, char* out)
+{
+  return format_block<format_line_sse2>(entries, count, ends_clut, out);
+}
+#endif
 
 void write_palette_source(const clut_header& header, const char* label)
 {
@@ -181,29 +236,17 @@ void write_palette_source(const clut_header& header, const char* label)
   put_text(label);
   put_literal("[]={");
 
-  // Two 16-bit entries to a word; an odd last entry gets a zero high half.
-  const std::uint64_t entries =
-      static_cast<std::uint64_t>(clut_entry_bytes(header)) / 2;
-  const std::uint64_t words = (entries + 1) / 2;
-  // Every line but the one with the last word is a whole line of four.
-  const std::uint64_t whole_lines = (words - 1) / words_per_line;
-  constexpr std::uint64_t lines_per_read = read_bytes_limit / line_bytes;
-  for (std::uint64_t done = 0; done < whole_lines;) {
-    const std::uint64_t lines = std::min(whole_lines - done, lines_per_read);
-    const unsigned char* input = read_bytes(lines * line_bytes);
-    for (std::uint64_t line = 0; line < lines; ++line)
-      put_line(input + line * line_bytes);
-    done += lines;
-  }
-  for (std::uint64_t i = whole_lines * words_per_line; i < words; ++i) {
-    const bool last = i + 1 == words;
-    const std::uint32_t word = last && entries % 2 != 0
-                                   ? read_le16()
-                                   : static_cast<std::uint32_t>(read_le32());
-    if (last)
-      put_word(word, file_end);
-    else
-      put_word(word, item_separator);
+  // The entries go through in blocks, each turned into text straight in the
+  // buffer; the last block ends the array.
+  auto left = static_cast<std::uint64_t>(clut_entry_bytes(header));
+  while (left != 0) {
+    const bool ends_clut = left <= read_bytes_limit;
+    const std::size_t count =
+        ends_clut ? static_cast<std::size_t>(left) : read_bytes_limit;
+    const unsigned char* entries = read_bytes(count);
+    if (sizeof text - text_used < block_text_limit) flush_text();
+    text_used += chosen_formatter(entries, count, ends_clut, text + text_used);
+    left -= count;
   }
   flush_text();
 }

@@ -10,6 +10,8 @@ extern std::FILE* out_file;
 
 // Every line the tool prints besides the banner and the CLUT report.
 inline constexpr char text_usage[] = "\nBORVEN <infile> <outfile> <label>\n";
+// Four "!" where the other lines have three, as the tool has always printed
+// (README "Messages and exit status"; the tests' not_found_line).
 inline constexpr char text_source_not_found[] =
     "*** ERROR: SOURCE FILE NOT FOUND!!!!\n";
 inline constexpr char text_same_file[] =

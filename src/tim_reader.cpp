@@ -68,21 +68,17 @@ const unsigned char* read_bytes(std::size_t count)
 std::int32_t read_le32()
 {
   need(4);
-  const unsigned char* b = block + block_pos;
+  const std::uint32_t value = le32_at(block + block_pos);
   block_pos += 4;
-  const std::uint32_t value = static_cast<std::uint32_t>(b[0]) |
-                              static_cast<std::uint32_t>(b[1]) << 8 |
-                              static_cast<std::uint32_t>(b[2]) << 16 |
-                              static_cast<std::uint32_t>(b[3]) << 24;
   return static_cast<std::int32_t>(value);  // the bit pattern, taken as signed
 }
 
 std::uint16_t read_le16()
 {
   need(2);
-  const unsigned char* b = block + block_pos;
+  const std::uint16_t value = le16_at(block + block_pos);
   block_pos += 2;
-  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+  return value;
 }
 
 clut_header read_clut_header()
@@ -96,6 +92,9 @@ clut_header read_clut_header()
 
   clut_header header{};
   header.size = read_le32();
+  // Printed before the geometry is read, so a file cut there still shows its
+  // size (CliTest's "cut in the geometry" row pins it); the three spaces in
+  // the lines below are the report's own (README "Output").
   std::printf("\nClut size: %ld\n", static_cast<long>(header.size));
   header.x = read_le16();
   header.y = read_le16();

@@ -23,6 +23,21 @@ inline std::int64_t clut_entry_bytes(const clut_header& header)
   return static_cast<std::int64_t>(header.size) - clut_block_header_bytes;
 }
 
+/// The little-endian 32-bit value of the four bytes at `b`; the one place
+/// where bytes of the file become numbers.
+inline std::uint32_t le32_at(const unsigned char* b)
+{
+  return static_cast<std::uint32_t>(b[0]) |
+         static_cast<std::uint32_t>(b[1]) << 8 |
+         static_cast<std::uint32_t>(b[2]) << 16 |
+         static_cast<std::uint32_t>(b[3]) << 24;
+}
+/// The little-endian 16-bit value of the two bytes at `b`.
+inline std::uint16_t le16_at(const unsigned char* b)
+{
+  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
 /// Next little-endian 32-bit word of in_file, as a signed number; a short
 /// read ends the run.
 std::int32_t read_le32();

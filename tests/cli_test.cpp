@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "palette_writer.h"
 #include "tim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ class CliTest : public scratch_test {};
 
 TEST_F(CliTest, TooFewArgumentsPrintUsageAndTouchNothing)
 {
-  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   const std::vector<std::vector<std::string>> rows{
       {}, {"in.tim"}, {"in.tim", "out.h"}};
   for (const auto& args : rows) {
@@ -44,7 +45,7 @@ TEST_F(CliTest, TooFewArgumentsPrintUsageAndTouchNothing)
 
 TEST_F(CliTest, ArgumentsAfterTheLabelAreIgnored)
 {
-  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   const run_result three = run_borven({"in.tim", "three.h", "pal"}, dir);
   const run_result five =
       run_borven({"in.tim", "five.h", "pal", "extra", "more"}, dir);
@@ -58,11 +59,11 @@ TEST_F(CliTest, ArgumentsAfterTheLabelAreIgnored)
 
 TEST_F(CliTest, FourBitClutIsWrittenExactly)
 {
-  tim_fields tim = valid_tim(8, 16, 1);
+  tim_fields tim = valid_tim(clut_4bit, 16, 1);
   // Words from the bytes 1F 00 00 7C and 00 80 00 80 among them.
-  tim.entries = {0x001f, 0x7c00, 0x8000, 0x8000, 0x0000, 0x0000, 0xffff,
-                 0xffff, 0x1234, 0x5678, 0x00ab, 0xcd00, 0x0001, 0x0000,
-                 0x0000, 0x0001};
+  tim.entries = {0x001f, 0x7c00, 0x8000, 0x8000, 0x0000, 0x0000,
+                 0xffff, 0xffff, 0x1234, 0x5678, 0x00ab, 0xcd00,
+                 0x0001, 0x0000, 0x0000, 0x0001};
   write_file(dir / "in.tim", tim_bytes(tim));
   const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
   EXPECT_EQ(run.status, 0);
@@ -89,11 +90,14 @@ TEST_F(CliTest, ClutsOfEveryShapeRoundTrip)
     std::uint16_t w, h;
   };
   const row rows[] = {
-      {"4-bit, one row", 8, 16, 1},    {"4-bit, four rows (size 140)", 8, 16, 4},
-      {"8-bit, one row", 9, 256, 1},   {"8-bit, three rows", 9, 256, 3},
-      {"one entry", 8, 1, 1},          {"three entries", 8, 3, 1},
-      {"five words, short last line", 8, 5, 2},
-      {"six words", 9, 4, 3},
+      {"4-bit, one row", clut_4bit, 16, 1},
+      {"4-bit, four rows (size 140)", clut_4bit, 16, 4},
+      {"8-bit, one row", clut_8bit, 256, 1},
+      {"8-bit, three rows", clut_8bit, 256, 3},
+      {"one entry", clut_4bit, 1, 1},
+      {"three entries", clut_4bit, 3, 1},
+      {"five words, short last line", clut_4bit, 5, 2},
+      {"six words", clut_8bit, 4, 3},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -101,11 +105,10 @@ TEST_F(CliTest, ClutsOfEveryShapeRoundTrip)
     write_file(dir / "in.tim", tim_bytes(tim));
     const run_result run = run_borven({"in.tim", "out.h", "clut"}, dir);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, banner_text + report_text(static_cast<int>(tim.size),
-                                                 0, 480, r.w, r.h));
+    EXPECT_EQ(run.out, banner_text + report_text(static_cast<int>(tim.size), 0,
+                                                 480, r.w, r.h));
     const std::string text = as_text(read_file(dir / "out.h"));
-    EXPECT_EQ(text, defines_text("clut", 0, 480, r.w, r.h) +
-                        array_text("clut", words_of(tim.entries)));
+    EXPECT_EQ(text, expected_output("clut", tim));
     EXPECT_EQ(text.find("};"), text.size() - 5);
     EXPECT_EQ(text.substr(text.size() - 5), "};\r\n\t");
   }
@@ -113,7 +116,7 @@ TEST_F(CliTest, ClutsOfEveryShapeRoundTrip)
 
 TEST_F(CliTest, EightBitClutFillsThirtyTwoLines)
 {
-  write_file(dir / "in.tim", tim_bytes(valid_tim(9, 256, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_8bit, 256, 1)));
   ASSERT_EQ(run_borven({"in.tim", "out.h", "pal"}, dir).status, 0);
   const std::string text = as_text(read_file(dir / "out.h"));
   std::size_t data_lines = 0;
@@ -126,13 +129,14 @@ TEST_F(CliTest, EightBitClutFillsThirtyTwoLines)
 
 TEST_F(CliTest, DefinitionsAreUnsignedDecimal)
 {
-  tim_fields tim = valid_tim(8, 16, 1);
+  tim_fields tim = valid_tim(clut_4bit, 16, 1);
   tim.x = 0xffff;  // stored as FF FF
   tim.w = 0x0100;  // stored as 00 01
   write_file(dir / "in.tim", tim_bytes(tim));
   const run_result run = run_borven({"in.tim", "out.h", "p"}, dir);
-  EXPECT_EQ(run.out, banner_text + "\nClut size: 44\nClut X: 65535   Clut Y: "
-                                   "480\nClut W: 256   Clut H: 1\n");
+  EXPECT_EQ(run.out, banner_text +
+                         "\nClut size: 44\nClut X: 65535   Clut Y: "
+                         "480\nClut W: 256   Clut H: 1\n");
   EXPECT_EQ(as_text(read_file(dir / "out.h")).substr(0, 68),
             "#define p_x 65535\r\n#define p_y 480\r\n#define p_w 256\r\n"
             "#define p_h 1\r\n");
@@ -141,19 +145,18 @@ TEST_F(CliTest, DefinitionsAreUnsignedDecimal)
 TEST_F(CliTest, LabelIsWrittenVerbatim)
 {
   const std::string label = "not a-C.name/\xce\xbb";
-  const tim_fields tim = valid_tim(8, 16, 1);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   write_file(dir / "in.tim", tim_bytes(tim));
   ASSERT_EQ(run_borven({"in.tim", "out.h", label}, dir).status, 0);
-  EXPECT_EQ(as_text(read_file(dir / "out.h")),
-            defines_text(label, 0, 480, 16, 1) +
-                array_text(label, words_of(tim.entries)));
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output(label, tim));
 }
 
 TEST_F(CliTest, NothingBehindTheClutBlockIsRead)
 {
   if (windows_tool())
     GTEST_SKIP() << "reads a pipe through /dev/stdin, a POSIX path";
-  tim_fields tim = valid_tim(8, 3, 1);  // odd entry count: a half word last
+  tim_fields tim =
+      valid_tim(clut_4bit, 3, 1);  // odd entry count: a half word last
   const bytes input = tim_bytes(tim);
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -187,47 +190,43 @@ bytes cut(bytes data, std::size_t length)
   return data;
 }
 
-tim_fields with_size(std::uint32_t size)
+// The bytes of the valid 4-bit TIM with one header word changed.
+bytes with(std::uint32_t tim_fields::*word, std::uint32_t value)
 {
-  tim_fields tim = valid_tim(8, 16, 1);
-  tim.size = size;
-  return tim;
-}
-
-tim_fields with_identifier(std::uint32_t identifier)
-{
-  tim_fields tim = valid_tim(8, 16, 1);
-  tim.identifier = identifier;
-  return tim;
+  tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  tim.*word = value;
+  return tim_bytes(tim);
 }
 
 std::vector<rejected_input> rejected_inputs()
 {
-  const bytes valid = tim_bytes(valid_tim(8, 16, 1));
-  const std::string geometry = "Clut X: 0   Clut Y: 480\nClut W: 16   Clut H: 1\n";
+  const bytes valid = tim_bytes(valid_tim(clut_4bit, 16, 1));
+  const std::string geometry =
+      "Clut X: 0   Clut Y: 480\nClut W: 16   Clut H: 1\n";
   return {
       {"empty file", {}, corrupt_line},
       {"three bytes", cut(valid, 3), corrupt_line},
-      {"identifier 17", tim_bytes(with_identifier(17)), not_tim_line},
-      {"identifier with an upper byte", tim_bytes(with_identifier(0x01000010)), not_tim_line},
+      {"identifier 17", with(&tim_fields::identifier, 17), not_tim_line},
+      {"identifier with an upper byte",
+       with(&tim_fields::identifier, 0x01000010), not_tim_line},
       {"identifier only", cut(valid, 4), corrupt_line},
       {"cut in the block length", cut(valid, 10), corrupt_line},
       {"cut in the geometry", cut(valid, 17),
        "\nClut size: 44\n" + std::string(corrupt_line)},
       {"cut in the entries", cut(valid, 30),
        report_text(44, 0, 480, 16, 1) + corrupt_line},
-      {"block length -1", tim_bytes(with_size(0xffffffff)),
+      {"block length -1", with(&tim_fields::size, 0xffffffff),
        report_text(-1, 0, 480, 16, 1) + corrupt_line},
-      {"block length of the header alone", tim_bytes(with_size(12)),
+      {"block length of the header alone", with(&tim_fields::size, 12),
        report_text(12, 0, 480, 16, 1) + corrupt_line},
-      {"block length below its header", tim_bytes(with_size(11)),
+      {"block length below its header", with(&tim_fields::size, 11),
        report_text(11, 0, 480, 16, 1) + corrupt_line},
-      {"block ends inside an entry", tim_bytes(with_size(45)),
+      {"block ends inside an entry", with(&tim_fields::size, 45),
        report_text(45, 0, 480, 16, 1) + corrupt_line},
       {"block length INT32_MIN does not wrap",
-       tim_bytes(with_size(0x80000000)),
+       with(&tim_fields::size, 0x80000000),
        "\nClut size: -2147483648\n" + geometry + corrupt_line},
-      {"block longer than the file", tim_bytes(with_size(0x7fffffff)),
+      {"block longer than the file", with(&tim_fields::size, 0x7fffffff),
        report_text(0x7fffffff, 0, 480, 16, 1) + corrupt_line},
   };
 }
@@ -255,7 +254,7 @@ TEST_F(CliTest, RejectedInputLeavesTheOutputPathAsItWas)
 
 TEST_F(CliTest, EveryCutBeforeTheLastEntryFailsAndLaterCutsSucceed)
 {
-  const tim_fields tim = valid_tim(8, 16, 1);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   const bytes whole = tim_bytes(tim);
   const std::size_t last_read = 20 + 2 * tim.entries.size();
   write_file(dir / "in.tim", whole);
@@ -318,8 +317,7 @@ TEST_F(CliTest, FlagWordIsJudgedByPixelModeAndClutBit)
     if (r.accepted) {
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
-      EXPECT_EQ(text, defines_text("pal", 0, 480, 16, 1) +
-                          array_text("pal", words_of(tim.entries)));
+      EXPECT_EQ(text, expected_output("pal", tim));
     } else {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, banner_text + not_clut_line);
@@ -347,7 +345,7 @@ TEST_F(CliTest, ReservedFlagBitsOfATileSheetAreIgnored)
       "#define sheet_h 2\r\n"
       "unsigned long sheet[]={0x7fff0000,0x03e0001f,0x80007c00,0xabcd1234};"
       "\r\n\t";
-  for (const std::uint32_t flags : {0x0028f609u, 9u}) {
+  for (const std::uint32_t flags : {0x0028f609u, clut_8bit}) {
     SCOPED_TRACE(flags);
     tim.flags = flags;
     write_file(dir / "in.tim", tim_bytes(tim));
@@ -360,33 +358,28 @@ TEST_F(CliTest, ReservedFlagBitsOfATileSheetAreIgnored)
 
 // --- files ------------------------------------------------------------------
 
-TEST_F(CliTest, MissingInputLeavesTheOutputPathAlone)
+TEST_F(CliTest, MissingInputOrADirectoryIsNotFoundAndTheOutputIsLeftAlone)
 {
-  for (const bool existing : {false, true}) {
-    SCOPED_TRACE(existing);
-    if (existing) write_file(dir / "out.h", std::string(previous_text));
-    const run_result run = run_borven({"missing.tim", "out.h", "pal"}, dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner_text + not_found_line);
-    EXPECT_EQ(fs::exists(dir / "out.h"), existing);
-    if (existing) {
-      EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+  fs::create_directory(dir / "sub");
+  for (const char* in : {"missing.tim", "sub"}) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(in) + (existing ? ", old output" : ""));
+      fs::remove(dir / "out.h");
+      if (existing) write_file(dir / "out.h", std::string(previous_text));
+      const run_result run = run_borven({in, "out.h", "pal"}, dir);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, banner_text + not_found_line);
+      EXPECT_EQ(fs::exists(dir / "out.h"), existing);
+      if (existing) {
+        EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+      }
     }
   }
 }
 
-TEST_F(CliTest, DirectoryAsInputIsNotFound)
-{
-  fs::create_directory(dir / "sub");
-  const run_result run = run_borven({"sub", "out.h", "pal"}, dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, banner_text + not_found_line);
-  EXPECT_FALSE(fs::exists(dir / "out.h"));
-}
-
 TEST_F(CliTest, UnopenableOutputIsReportedAndNothingIsCreated)
 {
-  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   fs::create_directory(dir / "sub");
   for (const char* out : {"no/such/dir/out.h", "sub", "in.tim/out.h"}) {
     SCOPED_TRACE(out);
@@ -401,7 +394,7 @@ TEST_F(CliTest, UnopenableOutputIsReportedAndNothingIsCreated)
 // An empty name passes for a missing file, yet nothing can be renamed onto it.
 TEST_F(CliTest, EmptyOutputPathIsRefusedBeforeReading)
 {
-  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   const run_result run = run_borven({"in.tim", "", "pal"}, dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + no_output_line);
@@ -415,7 +408,7 @@ TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
     GTEST_SKIP() << "POSIX permission bits and another user; Windows has "
                     "ReadOnlyOutputIsRefused";
   fs::permissions(dir, fs::perms::all);
-  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   fs::permissions(dir / "in.tim", fs::perms::all);
   write_file(dir / "locked.h", std::string(previous_text));
   fs::permissions(dir / "locked.h", fs::perms::owner_read |
@@ -440,7 +433,7 @@ TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
 TEST_F(CliTest, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
 {
   if (windows_tool()) GTEST_SKIP() << "POSIX mode bits and umask";
-  const tim_fields tim = valid_tim(8, 16, 1);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   write_file(dir / "in.tim", tim_bytes(tim));
   write_file(dir / "old.h", std::string(previous_text));
   ::chmod((dir / "old.h").c_str(), 0604);
@@ -450,8 +443,7 @@ TEST_F(CliTest, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
   ::umask(saved);
   EXPECT_EQ(replaced.status, 0);
   EXPECT_EQ(created.status, 0);
-  const std::string expected = defines_text("pal", 0, 480, 16, 1) +
-                               array_text("pal", words_of(tim.entries));
+  const std::string expected = expected_output("pal", tim);
   EXPECT_EQ(as_text(read_file(dir / "old.h")), expected);
   EXPECT_EQ(as_text(read_file(dir / "new.h")), expected);
   EXPECT_EQ(mode_of(dir / "old.h"), 0604u);
@@ -465,7 +457,7 @@ TEST_F(CliTest, SymbolicLinkStaysALinkAndItsTargetGetsTheText)
   if (windows_tool())
     GTEST_SKIP() << "POSIX symbolic links; under Wine they look like the "
                     "files they point to";
-  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   ASSERT_EQ(run_borven({"in.tim", "plain.h", "pal"}, dir).status, 0);
   fs::create_directory(dir / "real");
   write_file(dir / "real" / "kept.h", std::string(previous_text));
@@ -486,21 +478,36 @@ TEST_F(CliTest, DevicesAreWrittenDirectly)
   if (windows_tool())
     GTEST_SKIP() << "/dev/null and /dev/full are POSIX; Windows has "
                     "NulDeviceIsWrittenDirectly";
-  write_file(dir / "in.tim", tim_bytes(valid_tim(9, 256, 1)));
-  const run_result null_run = run_borven({"in.tim", "/dev/null", "pal"}, dir);
-  EXPECT_EQ(null_run.status, 0);
-  EXPECT_EQ(null_run.out, banner_text + report_text(524, 0, 480, 256, 1));
-  const run_result full_run = run_borven({"in.tim", "/dev/full", "pal"}, dir);
-  EXPECT_EQ(full_run.status, 1);
-  EXPECT_EQ(full_run.out, banner_text + report_text(524, 0, 480, 256, 1) +
-                              write_failed_line);
-  EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+  // More text than the writer's buffer holds, so it takes several writes.
+  const tim_fields tim =
+      valid_tim(clut_8bit, 256, rows_for_text_over(text_buffer_bytes));
+  ASSERT_GT(expected_output("pal", tim).size(), text_buffer_bytes);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  fs::create_symlink("/dev/full", dir / "full.h");
+  struct row {
+    const char* out;
+    int status;
+    std::string after_report;
+  };
+  const row rows[] = {
+      {"/dev/null", 0, ""},
+      {"/dev/full", 1, write_failed_line},
+      {"full.h", 1, write_failed_line},  // a link to /dev/full
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.out);
+    const run_result run = run_borven({"in.tim", r.out, "pal"}, dir);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.out, banner_text + report_for(tim) + r.after_report);
+    EXPECT_TRUE(fs::is_symlink(dir / "full.h"));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"full.h", "in.tim"}));
+  }
 }
 
 TEST_F(CliTest, FifoIsWrittenDirectly)
 {
   if (windows_tool()) GTEST_SKIP() << "FIFOs are POSIX";
-  const tim_fields tim = valid_tim(8, 16, 2);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 2);
   write_file(dir / "in.tim", tim_bytes(tim));
   ASSERT_EQ(::mkfifo((dir / "pipe.h").c_str(), 0644), 0);
   // The tool's open blocks until a reader comes, so the reader is a child.
@@ -522,14 +529,13 @@ TEST_F(CliTest, FifoIsWrittenDirectly)
   ::close(text_pipe[0]);
   ::waitpid(reader, nullptr, 0);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(text, defines_text("pal", 0, 480, 16, 2) +
-                      array_text("pal", words_of(tim.entries)));
+  EXPECT_EQ(text, expected_output("pal", tim));
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "pipe.h"}));
 }
 
 TEST_F(CliTest, SameFileUnderAnyNameIsRefusedUntouched)
 {
-  const bytes input = tim_bytes(valid_tim(8, 16, 1));
+  const bytes input = tim_bytes(valid_tim(clut_4bit, 16, 1));
   write_file(dir / "in.tim", input);
   fs::create_hard_link(dir / "in.tim", dir / "hard.tim");
   fs::create_symlink("in.tim", dir / "soft.tim");
@@ -553,15 +559,13 @@ TEST_F(CliTest, NonAsciiFileNamesAndLabelAreKept)
   const std::string in = "bild-\xc3\xa4.tim";                // a-umlaut
   const std::string out = "palette-\xce\xbb\xe2\x82\xac.h";  // lambda, euro
   const std::string label = "pal_\xc3\xa4\xf0\x9f\x8e\xae";  // past U+FFFF
-  const tim_fields tim = valid_tim(8, 16, 1);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   write_file(dir / in, tim_bytes(tim));
   write_file(dir / out, std::string(previous_text));
   const run_result run = run_borven({in, out, label}, dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
-  EXPECT_EQ(as_text(read_file(dir / out)),
-            defines_text(label, 0, 480, 16, 1) +
-                array_text(label, words_of(tim.entries)));
+  EXPECT_EQ(as_text(read_file(dir / out)), expected_output(label, tim));
   EXPECT_EQ(listing(dir), (std::vector<std::string>{in, out}));
 }
 
@@ -577,13 +581,12 @@ TEST_F(CliTest, WindowsPathSpellingsWork)
 {
   if (!windows_tool())
     GTEST_SKIP() << "drive letters and backslashes are Windows path syntax";
-  const tim_fields tim = valid_tim(8, 16, 1);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   const bytes input = tim_bytes(tim);
   fs::create_directory(dir / "sub");
   write_file(dir / "sub" / "in.tim", input);
   write_file(dir / "sub" / "b.h", std::string(previous_text));
-  const std::string expected = defines_text("pal", 0, 480, 16, 1) +
-                               array_text("pal", words_of(tim.entries));
+  const std::string expected = expected_output("pal", tim);
   struct row {
     std::string in, out;
     fs::path written;
@@ -619,7 +622,7 @@ TEST_F(CliTest, ReadOnlyOutputIsRefused)
   if (!windows_tool())
     GTEST_SKIP() << "the read-only attribute is Windows'; POSIX has "
                     "WithoutWritePermissionTheOutputIsRefused";
-  write_file(dir / "in.tim", tim_bytes(valid_tim(8, 16, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   write_file(dir / "locked.h", std::string(previous_text));
   // Wine shows a file without write bits as read-only, and lets root write
   // it: only the attribute stands in the way.
@@ -636,7 +639,7 @@ TEST_F(CliTest, ReadOnlyOutputIsRefused)
 TEST_F(CliTest, NulDeviceIsWrittenDirectly)
 {
   if (!windows_tool()) GTEST_SKIP() << "NUL is the Windows null device";
-  write_file(dir / "in.tim", tim_bytes(valid_tim(9, 256, 1)));
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_8bit, 256, 1)));
   for (const char* out : {"NUL", "nul", "\\\\.\\NUL"}) {
     SCOPED_TRACE(out);
     const run_result run = run_borven({"in.tim", out, "pal"}, dir);
@@ -653,7 +656,7 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
   if (!windows_tool()) GTEST_SKIP() << "Windows sharing modes";
   const fs::path holder = tool().binary.parent_path() / "hold_open.exe";
   ASSERT_TRUE(fs::exists(holder)) << "built beside borven.exe";
-  const tim_fields tim = valid_tim(8, 16, 1);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   write_file(dir / "in.tim", tim_bytes(tim));
   // "rw" lets the tool open the file to look at it; "r" does not.
   for (const char* sharing : {"rw", "r"}) {
@@ -663,9 +666,8 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
     int from_holder[2];
     ASSERT_EQ(::pipe2(to_holder, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(from_holder, O_CLOEXEC), 0);
-    const pid_t child =
-        start_child({holder.string(), "out.h", sharing}, dir, to_holder[0],
-                    from_holder[1], 2, false);
+    const pid_t child = start_child({holder.string(), "out.h", sharing}, dir,
+                                    to_holder[0], from_holder[1], 2, false);
     ::close(to_holder[0]);
     ::close(from_holder[1]);
     std::string said;
@@ -691,9 +693,7 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
   }
   // Once let go, the same run replaces it.
   EXPECT_EQ(run_borven({"in.tim", "out.h", "pal"}, dir).status, 0);
-  EXPECT_EQ(as_text(read_file(dir / "out.h")),
-            defines_text("pal", 0, 480, 16, 1) +
-                array_text("pal", words_of(tim.entries)));
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
 }
 
 }  // namespace

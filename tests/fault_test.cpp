@@ -1,6 +1,7 @@
-// Faults from outside the tool: a disk that fills up, a device that takes no
-// bytes, a kill in the middle of a run, inputs that are not plain files. The
-// old output must survive each one, and no temporary file may stay behind.
+// Faults from outside the tool: a disk that fills up, a kill in the middle of
+// a run, inputs that are not plain files. The old output must survive each
+// one, and no temporary file may stay behind. (/dev/full and a directory as
+// input are in cli_test.cpp, which also runs against other hosts' builds.)
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "palette_writer.h"
 #include "tim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +36,11 @@ class FullDiskTest : public scratch_test {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     disk = dir / "disk";
     fs::create_directory(disk);
+    // Room for the whole text of the run below, with some to spare.
+    const std::string options =
+        "size=" + std::to_string(4 * text_buffer_bytes) + ",mode=0755";
     if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                "size=256k,mode=0755") != 0)
+                options.c_str()) != 0)
       GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     mounted = true;
   }
@@ -64,9 +69,12 @@ class FullDiskTest : public scratch_test {
 
 TEST_F(FullDiskTest, DiskFillingMidwayKeepsTheOldOutput)
 {
-  // 8192 words: about 96 KiB of text, written in 64 KiB pieces.
-  const tim_fields tim = valid_tim(9, 256, 64);
+  // More than two buffers of text, so it goes out in at least three writes.
+  const tim_fields tim =
+      valid_tim(clut_8bit, 256, rows_for_text_over(2 * text_buffer_bytes));
+  ASSERT_GT(expected_output("pal", tim).size(), 2 * text_buffer_bytes);
   write_file(dir / "in.tim", tim_bytes(tim));
+  const std::uint64_t first_write_only = text_buffer_bytes + 4096;
   struct row {
     const char* name;
     std::uint64_t free_bytes;
@@ -76,8 +84,8 @@ TEST_F(FullDiskTest, DiskFillingMidwayKeepsTheOldOutput)
       {"no room at all, new file", 0, false},
       {"no room at all, old file", 0, true},
       {"one page, old file", 4096, true},
-      {"room for the first piece only, new file", 80 * 1024, false},
-      {"room for the first piece only, old file", 80 * 1024, true},
+      {"room for the first write only, new file", first_write_only, false},
+      {"room for the first write only, old file", first_write_only, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -101,21 +109,6 @@ TEST_F(FullDiskTest, DiskFillingMidwayKeepsTheOldOutput)
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(as_text(read_file(disk / "out.h")), expected_output("pal", tim));
   EXPECT_EQ(listing(disk), std::vector<std::string>{"out.h"});
-}
-
-TEST_F(FaultTest, FullDeviceFailsTheRunDirectOrThroughALink)
-{
-  const tim_fields tim = valid_tim(9, 256, 64);  // many pieces of text
-  write_file(dir / "in.tim", tim_bytes(tim));
-  fs::create_symlink("/dev/full", dir / "full.h");
-  for (const char* out : {"/dev/full", "full.h"}) {
-    SCOPED_TRACE(out);
-    const run_result run = run_borven({"in.tim", out, "pal"}, dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner_text + report_for(tim) + write_failed_line);
-    EXPECT_TRUE(fs::is_symlink(dir / "full.h"));
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"full.h", "in.tim"}));
-  }
 }
 
 // --- a kill in the middle of a run ------------------------------------------
@@ -215,15 +208,14 @@ TEST_F(FaultTest, SigkillMidwayLeavesTheOldOutputAndNoTemporary)
 
 TEST_F(FaultTest, InputsThatAreNotPlainFiles)
 {
-  const tim_fields tim = valid_tim(8, 16, 2);
+  const tim_fields tim = valid_tim(clut_4bit, 16, 2);
   const bytes whole = tim_bytes(tim);
   const bytes cut(whole.begin(), whole.begin() + 30);
   const std::string converted = expected_output("pal", tim);
-  fs::create_directory(dir / "sub");
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
   write_file(dir / "in.tim", whole);
 
-  enum class feed { none, fifo, stdin_pipe, stdin_file };
+  enum class feed { fifo, stdin_pipe, stdin_file };
   struct row {
     const char* name;
     const char* input;
@@ -234,8 +226,6 @@ TEST_F(FaultTest, InputsThatAreNotPlainFiles)
     bool converts;
   };
   const row rows[] = {
-      {"a directory", "sub", feed::none, nullptr, bytes{}, not_found_line,
-       false},
       {"a FIFO fed a whole TIM", "in.fifo", feed::fifo, nullptr, whole,
        report_for(tim), true},
       {"a FIFO closed at once", "in.fifo", feed::fifo, nullptr, bytes{},
@@ -290,7 +280,7 @@ TEST_F(FaultTest, InputsThatAreNotPlainFiles)
     EXPECT_EQ(as_text(read_file(dir / "out.h")),
               r.converts ? converted : previous_text);
     EXPECT_EQ(listing(dir),
-              (std::vector<std::string>{"in.fifo", "in.tim", "out.h", "sub"}));
+              (std::vector<std::string>{"in.fifo", "in.tim", "out.h"}));
   }
 }
 

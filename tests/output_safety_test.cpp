@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -399,7 +400,8 @@ TEST_F(OutputSafetyTest, LongPathsAreWrittenOrRefusedAtOnce)
 
 TEST_F(OutputSafetyTest, FileSizeLimitFailsTheRunWithItsMessage)
 {
-  const tim_fields large = valid_tim(clut_8bit, 256, 64);  // ~96 KiB of text
+  const tim_fields large =
+      valid_tim(clut_8bit, 256, 64);  // text over the limit
   write_file(dir / "large.tim", tim_bytes(large));
   write_file(dir / "out.h", std::string(previous_text));
   child_setup setup;
@@ -518,6 +520,14 @@ child_setup traced(const std::string& calls, const std::string& inject)
                    "trace=" + calls,
                    "-e",
                    "inject=" + calls + ":" + inject};
+  // LeakSanitizer cannot work under a tracer, and a sanitized build would
+  // fail for that alone.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setup.wrapper.insert(
+      setup.wrapper.end(),
+      {"-E", std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                 (asan != nullptr && *asan != '\0' ? ":" : "") +
+                 "detect_leaks=0"});
   return setup;
 }
 

@@ -1,5 +1,6 @@
 // Seeded random TIMs, whole and damaged, run through the built tool: each run
 // ends at once with an exact result, and a failed one leaves the old output.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "palette_writer.h"
 #include "tim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -43,19 +45,6 @@ void put_le32(bytes& data, std::size_t at, std::uint32_t value)
     data[at + i] = static_cast<unsigned char>(value >> 8 * i & 0xff);
 }
 
-std::uint32_t le32(const bytes& data, std::size_t at)
-{
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i)
-    value |= static_cast<std::uint32_t>(data[at + i]) << 8 * i;
-  return value;
-}
-
-unsigned le16(const bytes& data, std::size_t at)
-{
-  return data[at] | static_cast<unsigned>(data[at + 1]) << 8;
-}
-
 tim_case make_case(std::uint64_t seed)
 {
   std::mt19937_64 random(seed);
@@ -64,20 +53,23 @@ tim_case make_case(std::uint64_t seed)
   };
 
   tim_fields tim;
-  tim.flags = below(2) == 0 ? 8 : 9;
+  tim.flags = below(2) == 0 ? clut_4bit : clut_8bit;
   tim.x = static_cast<std::uint16_t>(random());
   tim.y = static_cast<std::uint16_t>(random());
   switch (below(16)) {
-    case 0:  // more than one 64 KiB read of entries
+    case 0:  // more than one block read and one buffer of text written
       tim.w = 256;
-      tim.h = static_cast<std::uint16_t>(128 + below(160));
+      tim.h = static_cast<std::uint16_t>(
+          std::max<std::size_t>(rows_for_text_over(text_buffer_bytes),
+                                read_bytes_limit / (256 * 2) + 1) +
+          below(160));
       break;
     case 1:
     case 2:
     case 3:
     case 4:
     case 5:  // rows as the depth has them
-      tim.w = tim.flags == 8 ? 16 : 256;
+      tim.w = tim.flags == clut_4bit ? 16 : 256;
       tim.h = static_cast<std::uint16_t>(1 + below(8));
       break;
     default:  // any shape: odd entry counts and short last lines
@@ -148,143 +140,28 @@ tim_case make_case(std::uint64_t seed)
   return made;
 }
 
-// What the tool must do with an input, worked out from the format alone.
-struct expected_run {
-  int status = 1;
-  std::string out = banner_text;
-  bytes clut;  // on success: the block's entry bytes
-};
-
-expected_run expect_for(const bytes& in)
-{
-  expected_run run;
-  const auto failing_with = [&run](const std::string& text) {
-    run.out += text;
-    return run;
-  };
-  if (in.size() < 4) return failing_with(corrupt_line);
-  if (le32(in, 0) != 16) return failing_with(not_tim_line);
-  if (in.size() < 8) return failing_with(corrupt_line);
-  // Pixel mode 0 or 1 (bits 0-2) with the CLUT bit (bit 3); bits 4-31 are
-  // reserved and ignored.
-  const std::uint32_t flags = le32(in, 4);
-  if ((flags & 0x8) == 0 || (flags & 0x7) > 1)
-    return failing_with(not_clut_line);
-  if (in.size() < 12) return failing_with(corrupt_line);
-  const auto size = static_cast<std::int32_t>(le32(in, 8));
-  if (in.size() < 20)
-    return failing_with("\nClut size: " + std::to_string(size) + "\n" +
-                        corrupt_line);
-  run.out +=
-      report_text(size, le16(in, 12), le16(in, 14), le16(in, 16), le16(in, 18));
-  const std::int64_t entry_bytes = std::int64_t{size} - 12;
-  if (entry_bytes <= 0 || entry_bytes % 2 != 0 ||
-      static_cast<std::uint64_t>(entry_bytes) > in.size() - 20)
-    return failing_with(corrupt_line);
-  run.status = 0;
-  run.clut.assign(in.begin() + 20, in.begin() + 20 + entry_bytes);
-  return run;
-}
-
-bool take(const std::string& text, std::size_t& at, const std::string& part)
-{
-  if (text.compare(at, part.size(), part) != 0) return false;
-  at += part.size();
-  return true;
-}
-
-// Reads the output back, held to the exact layout; `why` names the first
-// place that breaks it. The words come back as the bytes they were read from.
-bool parse_output(const std::string& text, const std::string& label,
-                  const unsigned (&fields)[4], bytes& clut, std::string& why)
-{
-  std::size_t at = 0;
-  const char names[] = {'x', 'y', 'w', 'h'};
-  for (int i = 0; i < 4; ++i) {
-    if (!take(text, at,
-              "#define " + label + "_" + names[i] + " " +
-                  std::to_string(fields[i]) + "\r\n"))
-      return why = "definition of " + std::string(1, names[i]), false;
-  }
-  if (!take(text, at, "unsigned long " + label + "[]={"))
-    return why = "array opener", false;
-  for (std::size_t word = 1;; ++word) {
-    if (!take(text, at, "0x"))
-      return why = "word " + std::to_string(word), false;
-    std::uint32_t value = 0;
-    for (int digit = 0; digit < 8; ++digit, ++at) {
-      const char c = at < text.size() ? text[at] : '\0';
-      if (c >= '0' && c <= '9')
-        value = value << 4 | static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        value = value << 4 | static_cast<std::uint32_t>(c - 'a' + 10);
-      else
-        return why = "digits of word " + std::to_string(word), false;
-    }
-    for (int i = 0; i < 4; ++i)
-      clut.push_back(static_cast<unsigned char>(value >> 8 * i & 0xff));
-    if (take(text, at, "};\r\n\t")) {
-      if (at != text.size()) return why = "text after the array", false;
-      return true;
-    }
-    if (!take(text, at, ","))
-      return why = "separator after word " + std::to_string(word), false;
-    if (word % 4 == 0 && !take(text, at, "\r\n\t"))
-      return why = "line end after word " + std::to_string(word), false;
-  }
-}
-
 // True when the input was one the tool converts.
 bool check_case(const fs::path& dir, std::uint64_t seed)
 {
   const tim_case made = make_case(seed);
-  const expected_run expected = expect_for(made.input);
-  const bool reserved_bits_set = !made.without_reserved.empty();
-  run_result plain;
-  std::string plain_text;
-  if (reserved_bits_set) {
+  // Reserved flag bits decide nothing: the file without them gives the same
+  // console text and output.
+  run_result run;
+  const bool converted =
+      check_run_on(dir, made.input, made.label,
+                   "previous output " + std::to_string(seed) + "\r\n", &run);
+  if (!made.without_reserved.empty()) {
+    const std::string text = as_text(read_file(dir / "out.h"));
     write_file(dir / "in.tim", made.without_reserved);
-    plain = run_borven_within(1, {"in.tim", "out.h", made.label}, dir);
-    EXPECT_EQ(plain.status, 0);
-    plain_text = as_text(read_file(dir / "out.h"));
-  }
-  const std::string previous =
-      "previous output " + std::to_string(seed) + "\r\n";
-  write_file(dir / "in.tim", made.input);
-  write_file(dir / "out.h", previous);
-
-  const run_result run =
-      run_borven_within(1, {"in.tim", "out.h", made.label}, dir);
-  EXPECT_TRUE(run.status == 0 || run.status == 1)
-      << "status " << run.status << " (142: still running after a second)";
-  EXPECT_EQ(run.status, expected.status);
-  EXPECT_EQ(run.out, expected.out);
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
-  const std::string text = as_text(read_file(dir / "out.h"));
-  if (reserved_bits_set) {
+    const run_result plain =
+        run_borven_within(1, {"in.tim", "out.h", made.label}, dir);
     EXPECT_EQ(run.status, 0) << "reserved flag bits refused";
+    EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(run.out, plain.out);
-    EXPECT_EQ(text, plain_text) << "reserved flag bits changed the output";
+    EXPECT_EQ(text, as_text(read_file(dir / "out.h")))
+        << "reserved flag bits changed the output";
   }
-  if (expected.status != 0) {
-    EXPECT_EQ(text, previous) << "a failed run changed the old output";
-    return false;
-  }
-  const bytes& in = made.input;
-  const unsigned fields[4] = {le16(in, 12), le16(in, 14), le16(in, 16),
-                              le16(in, 18)};
-  bytes decoded;
-  std::string why;
-  if (!parse_output(text, made.label, fields, decoded, why)) {
-    ADD_FAILURE() << "output breaks the layout at the " << why << ":\n"
-                  << text.substr(0, 400);
-    return true;
-  }
-  bytes clut = expected.clut;
-  if (clut.size() % 4 != 0)
-    clut.insert(clut.end(), 2, 0);  // the zero high half
-  EXPECT_EQ(decoded, clut);
-  return true;
+  return converted;
 }
 
 class PropertyTest : public scratch_test,

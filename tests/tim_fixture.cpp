@@ -267,6 +267,13 @@ tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h)
   return fields;
 }
 
+std::uint16_t rows_for_text_over(std::size_t text_bytes)
+{
+  // 128 words of "0x" and eight digits, each with its separator, on 32 lines.
+  constexpr std::size_t row_chars = 128 * 11 + 32 * 3;
+  return static_cast<std::uint16_t>(text_bytes / row_chars + 1);
+}
+
 std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
                         unsigned h)
 {
@@ -321,6 +328,146 @@ std::string report_for(const tim_fields& tim)
 {
   return report_text(static_cast<std::int32_t>(tim.size), tim.x, tim.y, tim.w,
                      tim.h);
+}
+
+std::uint32_t le32(const bytes& data, std::size_t at)
+{
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i)
+    value |= static_cast<std::uint32_t>(data[at + i]) << 8 * i;
+  return value;
+}
+
+unsigned le16(const bytes& data, std::size_t at)
+{
+  return data[at] | static_cast<unsigned>(data[at + 1]) << 8;
+}
+
+namespace {
+
+// What the tool must do with an input, worked out from the format alone.
+struct expected_run {
+  int status = 1;
+  std::string out = banner_text;
+  bytes clut;  // on success: the block's entry bytes
+};
+
+expected_run expect_for(const bytes& in)
+{
+  expected_run run;
+  const auto failing_with = [&run](const std::string& text) {
+    run.out += text;
+    return run;
+  };
+  if (in.size() < 4) return failing_with(corrupt_line);
+  if (le32(in, 0) != 16) return failing_with(not_tim_line);
+  if (in.size() < 8) return failing_with(corrupt_line);
+  // Pixel mode 0 or 1 (bits 0-2) with the CLUT bit (bit 3); bits 4-31 are
+  // reserved and ignored.
+  const std::uint32_t flags = le32(in, 4);
+  if ((flags & 0x8) == 0 || (flags & 0x7) > 1)
+    return failing_with(not_clut_line);
+  if (in.size() < 12) return failing_with(corrupt_line);
+  const auto size = static_cast<std::int32_t>(le32(in, 8));
+  if (in.size() < 20)
+    return failing_with("\nClut size: " + std::to_string(size) + "\n" +
+                        corrupt_line);
+  run.out +=
+      report_text(size, le16(in, 12), le16(in, 14), le16(in, 16), le16(in, 18));
+  const std::int64_t entry_bytes = std::int64_t{size} - 12;
+  if (entry_bytes <= 0 || entry_bytes % 2 != 0 ||
+      static_cast<std::uint64_t>(entry_bytes) > in.size() - 20)
+    return failing_with(corrupt_line);
+  run.status = 0;
+  run.clut.assign(in.begin() + 20, in.begin() + 20 + entry_bytes);
+  return run;
+}
+
+bool take(const std::string& text, std::size_t& at, const std::string& part)
+{
+  if (text.compare(at, part.size(), part) != 0) return false;
+  at += part.size();
+  return true;
+}
+
+// Reads the output back, held to the exact layout; `why` names the first
+// place that breaks it. The words come back as the bytes they were read from.
+bool parse_output(const std::string& text, const std::string& label,
+                  const unsigned (&fields)[4], bytes& clut, std::string& why)
+{
+  std::size_t at = 0;
+  const char names[] = {'x', 'y', 'w', 'h'};
+  for (int i = 0; i < 4; ++i) {
+    if (!take(text, at,
+              "#define " + label + "_" + names[i] + " " +
+                  std::to_string(fields[i]) + "\r\n"))
+      return why = "definition of " + std::string(1, names[i]), false;
+  }
+  if (!take(text, at, "unsigned long " + label + "[]={"))
+    return why = "array opener", false;
+  for (std::size_t word = 1;; ++word) {
+    if (!take(text, at, "0x"))
+      return why = "word " + std::to_string(word), false;
+    std::uint32_t value = 0;
+    for (int digit = 0; digit < 8; ++digit, ++at) {
+      const char c = at < text.size() ? text[at] : '\0';
+      if (c >= '0' && c <= '9')
+        value = value << 4 | static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        value = value << 4 | static_cast<std::uint32_t>(c - 'a' + 10);
+      else
+        return why = "digits of word " + std::to_string(word), false;
+    }
+    for (int i = 0; i < 4; ++i)
+      clut.push_back(static_cast<unsigned char>(value >> 8 * i & 0xff));
+    if (take(text, at, "};\r\n\t")) {
+      if (at != text.size()) return why = "text after the array", false;
+      return true;
+    }
+    if (!take(text, at, ","))
+      return why = "separator after word " + std::to_string(word), false;
+    if (word % 4 == 0 && !take(text, at, "\r\n\t"))
+      return why = "line end after word " + std::to_string(word), false;
+  }
+}
+
+}  // namespace
+
+bool check_run_on(const fs::path& dir, const bytes& input,
+                  const std::string& label, const std::string& previous,
+                  run_result* seen)
+{
+  const expected_run expected = expect_for(input);
+  write_file(dir / "in.tim", input);
+  write_file(dir / "out.h", previous);
+
+  const run_result run = run_borven_within(1, {"in.tim", "out.h", label}, dir);
+  if (seen != nullptr) *seen = run;
+  EXPECT_TRUE(run.status == 0 || run.status == 1)
+      << "status " << run.status << " (142: still running after a second)";
+  EXPECT_EQ(run.status, expected.status);
+  EXPECT_EQ(run.out, expected.out);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  const std::string text = as_text(read_file(dir / "out.h"));
+  if (expected.status != 0) {
+    EXPECT_EQ(text, previous) << "a failed run changed the old output";
+    return false;
+  }
+  const bytes& in = input;
+  const unsigned fields[4] = {le16(in, 12), le16(in, 14), le16(in, 16),
+                              le16(in, 18)};
+  bytes decoded;
+  std::string why;
+  if (!parse_output(text, label, fields, decoded, why)) {
+    ADD_FAILURE() << "output breaks the layout at the " << why << ":\n"
+                  << text.substr(0, 400);
+    return true;
+  }
+  bytes clut = expected.clut;
+  if (clut.size() % 4 != 0)
+    clut.insert(clut.end(), 2, 0);  // the zero high half
+  EXPECT_EQ(decoded, clut);
+  return true;
 }
 
 bytes read_file(const fs::path& path)

@@ -40,6 +40,11 @@ bytes tim_bytes(const tim_fields& fields);
 /// by 2 pixel block laid out for the pixel mode in the flags' low bits.
 tim_fields valid_tim(std::uint32_t flags, std::uint16_t w, std::uint16_t h);
 
+/// Rows of 256 entries (an 8-bit CLUT) whose array text is longer than
+/// `text_bytes`: sized from the writer's or reader's buffers, a test's input
+/// stays larger than them when they change.
+std::uint16_t rows_for_text_over(std::size_t text_bytes);
+
 /// The report printed for a header that was read in full.
 std::string report_text(std::int32_t size, unsigned x, unsigned y, unsigned w,
                         unsigned h);
@@ -78,6 +83,10 @@ std::string expected_output(const std::string& label, const tim_fields& tim);
 /// The report for a TIM whose header is read in full.
 std::string report_for(const tim_fields& tim);
 
+/// The little-endian 32-bit and 16-bit values at `at` in `data`.
+std::uint32_t le32(const bytes& data, std::size_t at);
+unsigned le16(const bytes& data, std::size_t at);
+
 bytes read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const bytes& data);
 void write_file(const std::filesystem::path& path, const std::string& text);
@@ -95,7 +104,7 @@ struct run_result {
 
 /// The binary under test: the host build by default. BORVEN_TEST_EXE names
 /// another by its absolute path (a cross-built borven.exe), started through
-/// BORVEN_TEST_EMULATOR (wine) when that is set.
+/// BORVEN_TEST_EMULATOR (wine, qemu-aarch64-static, ...) when that is set.
 struct tool_under_test {
   std::string emulator;  // empty: the binary runs as it is
   std::filesystem::path binary;
@@ -155,6 +164,16 @@ run_result run_borven_within(unsigned seconds,
 run_result run_borven_with(const child_setup& setup,
                            const std::vector<std::string>& args,
                            const std::filesystem::path& cwd);
+
+/// Runs the tool on `input` in `dir` over an output holding `previous`, and
+/// checks what the format alone says it must do: status 0 or 1 within a
+/// second, the exact console text, nothing left beside the output, a failed
+/// run leaving `previous`, and a written file that reads back, in the exact
+/// layout, to the CLUT's bytes. True when the input converts; `seen`, when
+/// given, gets the run.
+bool check_run_on(const std::filesystem::path& dir, const bytes& input,
+                  const std::string& label, const std::string& previous,
+                  run_result* seen = nullptr);
 
 /// Opens a FIFO for writing once its reader has it open; -1 after
 /// `patience`.

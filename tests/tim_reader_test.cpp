@@ -42,7 +42,7 @@ TEST_F(TimReaderDeathTest, FieldsTakeEveryByteAsData)
 
 TEST_F(TimReaderDeathTest, HeaderIsReadUpToTheFirstEntry)
 {
-  tim_fields tim = valid_tim(9, 256, 1);
+  tim_fields tim = valid_tim(clut_8bit, 256, 1);
   tim.x = 12;
   tim.y = 0x1ff;
   EXPECT_EXIT(

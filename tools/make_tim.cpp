@@ -41,15 +41,15 @@ int main(int argc, char** argv)
 {
   if (argc < 5) {
     std::fputs("usage: make_tim <4|8> <clut-w> <clut-h> <out.tim> [seed]\n",
-                stderr);
+               stderr);
     return 2;
   }
   const int bpp = std::atoi(argv[1]);
   const unsigned long clut_w = std::strtoul(argv[2], nullptr, 10);
   const unsigned long clut_h = std::strtoul(argv[3], nullptr, 10);
   lcg random{argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1};
-  if ((bpp != 4 && bpp != 8) || clut_w == 0 || clut_w > 0xffff ||
-      clut_h == 0 || clut_h > 0xffff) {
+  if ((bpp != 4 && bpp != 8) || clut_w == 0 || clut_w > 0xffff || clut_h == 0 ||
+      clut_h > 0xffff) {
     std::fputs("make_tim: bad depth or CLUT size\n", stderr);
     return 2;
   }
