@@ -390,6 +390,13 @@ std::FILE* open_output(const char* path)
 #endif
   target_dir = ::open(directory_of(output.path).c_str(), directory_flags);
   if (target_dir < 0) return nullptr;
+  // Some file systems (FAT through FUSE) report a name longer than they take
+  // as missing, and refuse it only when the finished file is renamed there.
+  if (target_name.size() > _POSIX_NAME_MAX) {
+    const long name_max = ::fpathconf(target_dir, _PC_NAME_MAX);
+    if (name_max > 0 && target_name.size() > static_cast<std::size_t>(name_max))
+      return nullptr;
+  }
 
   struct stat info {};
   if (::fstatat(target_dir, target_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
