@@ -17,7 +17,9 @@ install(CODE [[
   endif()
 ]])
 install(TARGETS borven EXPORT borven-targets)
-install(FILES doc/borven.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(doc/borven.1.in doc/borven.1 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(EXPORT borven-targets NAMESPACE borven::
         DESTINATION ${borven_package_dir})
@@ -36,13 +38,15 @@ install(FILES
 
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PACKAGE_NAME borven)
-set(CPACK_PACKAGE_CONTACT "BORVEN developers")
+# No mailing list yet: an address under the reserved .invalid domain says so.
+set(CPACK_PACKAGE_CONTACT "BORVEN developers <borven@borven.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "PlayStation TIM CLUT to C source converter")
+# Lines as they stand in the package's description, none over 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION "\
-borven reads a 4-bit or 8-bit PlayStation TIM image and writes its colour \
-look-up table as C source: four #defines and an array of 32-bit words. It \
-is meant to run from Makefiles and CMake builds of PlayStation programs, \
+borven reads a 4-bit or 8-bit PlayStation TIM image and writes its colour
+look-up table as C source: four #defines and an array of 32-bit words. It
+is meant to run from Makefiles and CMake builds of PlayStation programs,
 and ships a CMake package with a helper for such builds.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -54,4 +58,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 if(NOT BORVEN_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+# What Debian's rules ask of the DEB beyond the installed files: copyright,
+# changelog, compressed pages, a stripped program, a lintian override.
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-package.cmake)
+set(CPACK_BORVEN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_BORVEN_STRIP ${CMAKE_STRIP})
+set(CPACK_BORVEN_STATIC ${BORVEN_STATIC})
 include(CPack)

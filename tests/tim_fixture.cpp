@@ -217,8 +217,10 @@ run_result run_borven_with(const child_setup& setup,
   return run_child(args, cwd, setup, false);
 }
 
+// The version as the tool gets it: major.minor of project(VERSION).
 const std::string banner_text =
-    "\nBORVEN --- TIM CLUT EXTRACTOR\nVersion 0.6  --- TIM CLUT to C source\n";
+    "\nBORVEN --- TIM CLUT EXTRACTOR\nVersion " BORVEN_VERSION
+    "  --- TIM CLUT to C source\n";
 
 std::vector<std::uint16_t> counting_entries(std::size_t count)
 {

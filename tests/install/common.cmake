@@ -1,4 +1,5 @@
 # Helpers shared by the scripts that install the tool and build against it.
+include(${CMAKE_CURRENT_LIST_DIR}/optional_tools.cmake)
 
 # Runs a command and ends the test with its output when it fails.
 function(run_or_fail)
@@ -52,20 +53,6 @@ function(expected_dump tim out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The cross tools the mipsel builds need, or a reason to skip them.
-function(find_cross_tools reason_var)
-  find_program(cross_cc mipsel-linux-gnu-gcc)
-  find_program(cross_run qemu-mipsel-static)
-  set(reason "")
-  if(NOT cross_cc)
-    set(reason "no mipsel-linux-gnu-gcc (Debian's gcc-mipsel-linux-gnu)")
-  elseif(NOT cross_run)
-    set(reason "no qemu-mipsel-static (Debian's qemu-user-static)")
-  endif()
-  set(${reason_var} "${reason}" PARENT_SCOPE)
-  set(cross_run "${cross_run}" PARENT_SCOPE)
-endfunction()
-
 # Copies the downstream project into `work`/src, ready for its pal.tim.
 function(copy_downstream work)
   file(REMOVE_RECURSE "${work}")
@@ -89,7 +76,7 @@ endfunction()
 # Configures `work`/src in `work`/build with the given cache settings.
 function(configure_downstream work)
   run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${work}/src"
-              -B "${work}/build" ${ARGN})
+              -B "${work}/build" "-DBORVEN_WANTED=${SHORT_VERSION}" ${ARGN})
 endfunction()
 
 # Builds `work`/build; sets `status_var` and `log_var` to the build's status

@@ -35,6 +35,7 @@ elseif(ROUTE STREQUAL "no_find_root")
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${WORK}/src"
             -B "${WORK}/build" ${settings} "-DCMAKE_PREFIX_PATH=${PREFIX}"
+            "-DBORVEN_WANTED=${SHORT_VERSION}"
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
   if(status EQUAL 0 OR NOT err MATCHES "borven-config.cmake")
     message(FATAL_ERROR "found inside the target's root:\n${err}")
@@ -48,6 +49,14 @@ expect_build("${WORK}" "first build" ON)
 check_dump("${WORK}" ${emulator})
 
 if(ROUTE STREQUAL "vendored")
+  # The game's build gets the tool alone: no make_tim, no tests.
+  file(GLOB_RECURSE tools LIST_DIRECTORIES false "${WORK}/build/*make_tim"
+       "${WORK}/build/*make_tim.exe")
+  execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" -N
+                  WORKING_DIRECTORY "${WORK}/build" OUTPUT_VARIABLE tests)
+  if(tools OR NOT tests MATCHES "Total Tests: 0")
+    message(FATAL_ERROR "the game's build holds ${tools}\n${tests}")
+  endif()
   # The tool is rebuilt on every build, natively or as a host build of its
   # own; only a change to its sources may make the header again.
   expect_build("${WORK}" "nothing changed" OFF)

@@ -1,14 +1,13 @@
 # The man page renders without a warning from groff or mandoc, and lists
 # every message the tool can print.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
-find_program(groff groff)
-find_program(mandoc mandoc)
-if(NOT groff AND NOT mandoc)
-  message("SKIPPED: neither groff nor mandoc is installed")
+find_man_linter(reason)
+if(reason)
+  message("SKIPPED: ${reason}")
   return()
 endif()
 
-set(page "${SOURCE_DIR}/doc/borven.1")
+set(page "${BUILD_DIR}/doc/borven.1")
 function(lint)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)

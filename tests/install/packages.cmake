@@ -1,5 +1,14 @@
-# cpack's TGZ and DEB hold the installed files, byte for byte, and the DEB
-# describes itself as a devel package of this version.
+# cpack's TGZ holds the installed files byte for byte. The DEB holds them as
+# Debian's rules ask, and differs from the plain install exactly there:
+# - bin/borven is stripped (the installed one stripped as dh_strip does);
+# - the man page is share/man/man1/borven.1.gz (gzip -9n of the installed);
+# - share/doc/borven/copyright, Debian's machine-readable form of LICENSE;
+# - share/doc/borven/changelog.gz (gzip -9n), this version, dated from the
+#   last commit or SOURCE_DATE_EPOCH;
+# - share/lintian/overrides/borven, the static link kept with its reason
+#   (a dynamic build, a sanitized one say, has no static link and no file).
+# Its control describes a devel package of this version with a maintainer
+# address.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 string(REPLACE "," ";" expected "${EXPECTED}")
 list(SORT expected)
@@ -9,37 +18,41 @@ foreach(generator IN ITEMS TGZ DEB)
               -G ${generator} -B "${WORK}")
 endforeach()
 
-# Unpacks `archive` into `into`; checks that below `root` it holds exactly
-# the expected files, the same as the installed ones.
-function(check_files archive into root)
+# Unpacks `archive` into `into`; fails unless below `root` it holds exactly
+# the files of `listed`.
+function(unpack_and_list archive into root listed)
   file(MAKE_DIRECTORY "${into}")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${archive}"
                   WORKING_DIRECTORY "${into}" RESULT_VARIABLE status)
   file(GLOB_RECURSE found RELATIVE "${into}/${root}" LIST_DIRECTORIES false
        "${into}/*")
   list(SORT found)
-  if(NOT status EQUAL 0 OR NOT found STREQUAL expected)
-    message(FATAL_ERROR "${archive} holds ${found}")
+  list(SORT listed)
+  if(NOT status EQUAL 0 OR NOT found STREQUAL listed)
+    message(FATAL_ERROR "${archive} holds ${found}\nexpected ${listed}")
   endif()
-  foreach(file IN LISTS expected)
-    run_or_fail("${CMAKE_COMMAND}" -E compare_files
-                "${into}/${root}/${file}" "${PREFIX}/${file}")
-  endforeach()
 endfunction()
 
-file(GLOB tgz "${WORK}/borven-0.6.0-*.tar.gz")
+function(expect_same_file packed installed)
+  run_or_fail("${CMAKE_COMMAND}" -E compare_files "${packed}" "${installed}")
+endfunction()
+
+file(GLOB tgz "${WORK}/borven-${VERSION}-*.tar.gz")
 list(LENGTH tgz count)
 if(NOT count EQUAL 1)
   message(FATAL_ERROR "expected one TGZ, found: ${tgz}")
 endif()
 cmake_path(GET tgz STEM LAST_ONLY top)
 cmake_path(GET top STEM LAST_ONLY top)
-check_files("${tgz}" "${WORK}/tgz" "${top}")
+unpack_and_list("${tgz}" "${WORK}/tgz" "${top}" "${expected}")
+foreach(file IN LISTS expected)
+  expect_same_file("${WORK}/tgz/${top}/${file}" "${PREFIX}/${file}")
+endforeach()
 
-file(GLOB deb "${WORK}/borven_0.6.0_*.deb")
+file(GLOB deb "${WORK}/borven_${VERSION}_*.deb")
 list(LENGTH deb count)
 if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one DEB named borven_0.6.0_<arch>.deb: ${deb}")
+  message(FATAL_ERROR "expected one DEB named borven_${VERSION}_<arch>.deb: ${deb}")
 endif()
 # A .deb is an ar archive of the control and the data tarballs.
 set(parts "${WORK}/deb")
@@ -48,12 +61,115 @@ run_or_fail("${CMAKE_COMMAND}" -E chdir "${parts}"
             "${CMAKE_COMMAND}" -E tar xf "${deb}")
 file(GLOB data "${parts}/data.tar.*")
 file(GLOB control "${parts}/control.tar.*")
-check_files("${data}" "${parts}/data" usr)
+
+set(man share/man/man1/borven.1)
+set(doc share/doc/borven)
+set(overrides share/lintian/overrides/borven)
+set(in_deb ${expected})
+list(REMOVE_ITEM in_deb ${man})
+list(APPEND in_deb ${man}.gz ${doc}/copyright ${doc}/changelog.gz)
+if(STATIC)
+  list(APPEND in_deb ${overrides})
+endif()
+set(data_dir "${parts}/data/usr")
+unpack_and_list("${data}" "${parts}/data" usr "${in_deb}")
+
+set(unchanged ${expected})
+list(REMOVE_ITEM unchanged ${man} bin/borven)
+foreach(file IN LISTS unchanged)
+  expect_same_file("${data_dir}/${file}" "${PREFIX}/${file}")
+endforeach()
+
+file(COPY_FILE "${PREFIX}/bin/borven" "${WORK}/borven.stripped")
+run_or_fail("${STRIP}" --remove-section=.comment --remove-section=.note
+            "${WORK}/borven.stripped")
+expect_same_file("${data_dir}/bin/borven" "${WORK}/borven.stripped")
+file(SIZE "${data_dir}/bin/borven" stripped_size)
+file(SIZE "${PREFIX}/bin/borven" installed_size)
+if(NOT stripped_size LESS installed_size)
+  message(SEND_ERROR "strip left bin/borven as large as installed")
+endif()
+
+# Compressed with -9 and without a name or time, so that two builds agree:
+# the flags byte has no FNAME bit, MTIME is 0 and XFL says "best".
+function(expect_gzip_n path unpacked_var)
+  file(READ "${path}" head LIMIT 10 HEX)
+  string(SUBSTRING "${head}" 0 6 magic)
+  string(SUBSTRING "${head}" 6 2 flags)
+  string(SUBSTRING "${head}" 8 8 mtime)
+  string(SUBSTRING "${head}" 16 2 xfl)
+  math(EXPR name_bit "0x${flags} & 8")
+  if(NOT magic STREQUAL "1f8b08" OR NOT name_bit EQUAL 0
+     OR NOT mtime STREQUAL "00000000" OR NOT xfl STREQUAL "02")
+    message(SEND_ERROR "${path} is not gzip -9n: header ${head}")
+  endif()
+  cmake_path(GET path STEM LAST_ONLY name)
+  set(out "${WORK}/gunzip/${name}")
+  file(MAKE_DIRECTORY "${WORK}/gunzip")
+  execute_process(COMMAND gzip -dc "${path}" OUTPUT_FILE "${out}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set(${unpacked_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+expect_gzip_n("${data_dir}/${man}.gz" page)
+expect_same_file("${page}" "${PREFIX}/${man}")
+
+expect_gzip_n("${data_dir}/${doc}/changelog.gz" changelog)
+file(READ "${changelog}" changelog)
+# The date's sources in order: SOURCE_DATE_EPOCH, the last commit, and for
+# a tree without git the time of its CMakeLists.txt.
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(epoch STREQUAL "")
+  execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
+    file(TIMESTAMP "${SOURCE_DIR}/CMakeLists.txt" epoch "%s" UTC)
+  endif()
+endif()
+execute_process(COMMAND date -u -R -d "@${epoch}" OUTPUT_VARIABLE date
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(maintainer "BORVEN developers <borven@borven.invalid>")
+if(NOT changelog STREQUAL "borven (${VERSION}) unstable; urgency=medium\n\n  * Release ${VERSION}; README.md describes the tool.\n\n -- ${maintainer}  ${date}\n")
+  message(SEND_ERROR "the changelog is not this version's, dated ${date}:\n"
+                     "${changelog}")
+endif()
+
+# The copyright file is the machine-readable form of LICENSE: its holder
+# and every line of its terms.
+file(READ "${data_dir}/${doc}/copyright" copyright)
+file(STRINGS "${SOURCE_DIR}/LICENSE" license_lines)
+set(format "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+string(FIND "${copyright}" "Format: ${format}\n" at_format)
+set(holder "")
+foreach(line IN LISTS license_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.+)$")
+    set(holder "${CMAKE_MATCH_1}")
+  elseif(holder AND NOT line STREQUAL "")
+    string(FIND "${copyright}" "\n ${line}\n" at)
+    if(at EQUAL -1)
+      message(SEND_ERROR "copyright lacks the licence's line: ${line}")
+    endif()
+  endif()
+endforeach()
+string(FIND "${copyright}" "\nFiles: *\nCopyright: ${holder}\nLicense: Expat\n"
+       at_files)
+if(NOT at_format EQUAL 0 OR at_files EQUAL -1 OR holder STREQUAL "")
+  message(SEND_ERROR "copyright lacks its header or the paragraph for all "
+                     "files by ${holder}:\n${copyright}")
+endif()
+
+if(STATIC)
+  expect_same_file("${data_dir}/${overrides}"
+                   "${SOURCE_DIR}/cmake/debian/lintian-overrides")
+endif()
+
 file(MAKE_DIRECTORY "${parts}/control")
 run_or_fail("${CMAKE_COMMAND}" -E chdir "${parts}/control"
             "${CMAKE_COMMAND}" -E tar xf "${control}")
 file(READ "${parts}/control/control" fields)
-foreach(field IN ITEMS "Package: borven" "Version: 0.6.0" "Section: devel"
+foreach(field IN ITEMS "Package: borven" "Version: ${VERSION}" "Section: devel"
+                       "Maintainer: ${maintainer}"
                        "Description: PlayStation TIM CLUT to C source")
   string(FIND "${fields}" "\n${field}" at)
   if(at EQUAL -1 AND NOT fields MATCHES "^${field}")

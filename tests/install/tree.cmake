@@ -12,13 +12,13 @@ if(NOT found STREQUAL expected)
   message(FATAL_ERROR "installed:\n  ${found_lines}\nexpected:\n  ${expected_lines}")
 endif()
 
-foreach(pair IN ITEMS "doc/borven.1;share/man/man1/borven.1"
-                      "README.md;share/doc/borven/README.md"
-                      "LICENSE;share/doc/borven/LICENSE")
+foreach(pair IN ITEMS "${BUILD_DIR}/doc/borven.1;share/man/man1/borven.1"
+                      "${SOURCE_DIR}/README.md;share/doc/borven/README.md"
+                      "${SOURCE_DIR}/LICENSE;share/doc/borven/LICENSE")
   list(GET pair 0 source)
   list(GET pair 1 installed)
   run_or_fail("${CMAKE_COMMAND}" -E compare_files
-              "${SOURCE_DIR}/${source}" "${PREFIX}/${installed}")
+              "${source}" "${PREFIX}/${installed}")
 endforeach()
 
 execute_process(COMMAND "${PREFIX}/bin/borven" RESULT_VARIABLE status

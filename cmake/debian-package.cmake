@@ -1,0 +1,109 @@
+# Run by `cpack -G DEB` once the files are staged (CPACK_PRE_BUILD_SCRIPTS):
+# turns the plain install into what Debian's rules ask of a package, so that
+# `cmake --install` stays as the README lists it. Every step gives the same
+# bytes on every run, for packages that build reproducibly.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+set(doc "${root}/share/doc/${CPACK_PACKAGE_NAME}")
+set(source "${CPACK_BORVEN_SOURCE_DIR}")
+find_program(gzip gzip REQUIRED)
+
+# The umask must not reach the package: new files 0644, new directories 0755.
+function(write_package_file path text)
+  cmake_path(GET path PARENT_PATH dir)
+  set(dirs "")
+  while(NOT IS_DIRECTORY "${dir}")
+    list(PREPEND dirs "${dir}")
+    cmake_path(GET dir PARENT_PATH dir)
+  endwhile()
+  foreach(dir IN LISTS dirs)
+    file(MAKE_DIRECTORY "${dir}")
+    file(CHMOD "${dir}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()
+  file(WRITE "${path}" "${text}")
+  file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+# gzip -9n, as dh_compress: no name and no time in the header.
+function(compress path)
+  execute_process(COMMAND "${gzip}" -9nf "${path}" COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+# Stripped as dh_strip strips a program.
+execute_process(
+  COMMAND "${CPACK_BORVEN_STRIP}" --remove-section=.comment
+          --remove-section=.note "${root}/bin/borven"
+  COMMAND_ERROR_IS_FATAL ANY)
+
+compress("${root}/share/man/man1/borven.1")
+
+# The licence in Debian's machine-readable form, from LICENSE itself.
+file(STRINGS "${source}/LICENSE" license_lines)
+set(holders "")
+set(terms "")
+set(in_terms OFF)
+foreach(line IN LISTS license_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.+)$")
+    set(holders "${CMAKE_MATCH_1}")
+    set(in_terms ON)
+  elseif(in_terms AND line STREQUAL "" AND terms STREQUAL "")
+  elseif(in_terms AND line STREQUAL "")
+    string(APPEND terms " .\n")
+  elseif(in_terms)
+    string(APPEND terms " ${line}\n")
+  endif()
+endforeach()
+if(holders STREQUAL "" OR terms STREQUAL "")
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line and terms")
+endif()
+write_package_file("${doc}/copyright" "\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${CPACK_PACKAGE_NAME}
+
+Files: *
+Copyright: ${holders}
+License: Expat
+Comment: The MIT licence of LICENSE in the source tree; Expat is its name
+ in this format.
+
+License: Expat
+${terms}")
+
+# Dated from the last commit, or SOURCE_DATE_EPOCH when the builder sets one;
+# a source tree without git falls back on the time of its CMakeLists.txt.
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(epoch STREQUAL "")
+  execute_process(COMMAND git -C "${source}" log -1 --format=%ct
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
+    file(TIMESTAMP "${source}/CMakeLists.txt" epoch "%s" UTC)
+  endif()
+endif()
+# string(TIMESTAMP) formats SOURCE_DATE_EPOCH; the builder's own is restored.
+set(builder_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+if(builder_epoch STREQUAL "")
+  unset(ENV{SOURCE_DATE_EPOCH})
+else()
+  set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
+endif()
+write_package_file("${doc}/changelog" "\
+${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium
+
+  * Release ${CPACK_PACKAGE_VERSION}; README.md describes the tool.
+
+ -- ${CPACK_PACKAGE_CONTACT}  ${date}
+")
+compress("${doc}/changelog")
+
+# A dynamic build (a sanitized one, say) has no static link to explain.
+if(CPACK_BORVEN_STATIC)
+  file(READ "${source}/cmake/debian/lintian-overrides" overrides)
+  write_package_file("${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}"
+                     "${overrides}")
+endif()
