@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/statfs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,6 +222,22 @@ resolved_output resolve_output(std::string path)
   }
 }
 
+// The longest name the directory's file system takes, or the most a name
+// can be. Linux says it without fpathconf, which would bring sscanf into
+// the static binary.
+std::size_t longest_name(int directory)
+{
+#ifdef __linux__
+  struct statfs file_system {};
+  if (::fstatfs(directory, &file_system) == 0 && file_system.f_namelen > 0)
+    return static_cast<std::size_t>(file_system.f_namelen);
+#else
+  const long name_max = ::fpathconf(directory, _PC_NAME_MAX);
+  if (name_max > 0) return static_cast<std::size_t>(name_max);
+#endif
+  return static_cast<std::size_t>(-1);
+}
+
 // The write end of one of the process's own descriptors, dup'ed so that
 // closing the output leaves it to its owner; never reopened or truncated.
 std::FILE* open_descriptor(int number)
@@ -403,11 +422,9 @@ std::FILE* open_output(const char* path)
   if (target_dir < 0) return nullptr;
   // Some file systems (FAT through FUSE) report a name longer than they take
   // as missing, and refuse it only when the finished file is renamed there.
-  if (target_name.size() > _POSIX_NAME_MAX) {
-    const long name_max = ::fpathconf(target_dir, _PC_NAME_MAX);
-    if (name_max > 0 && target_name.size() > static_cast<std::size_t>(name_max))
-      return nullptr;
-  }
+  if (target_name.size() > _POSIX_NAME_MAX &&
+      target_name.size() > longest_name(target_dir))
+    return nullptr;
 
   struct stat info {};
   if (::fstatat(target_dir, target_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
