@@ -558,9 +558,10 @@ int signal_at(const child_setup& setup, const fs::path& work,
               const std::function<bool()>& moment, int signal_number)
 {
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  std::FILE* err_file = std::tmpfile();  // strace's own complaints, if any
   child_setup quiet = setup;
   quiet.out_fd = null_fd;
-  quiet.err_fd = null_fd;
+  quiet.err_fd = ::fileno(err_file);
   const pid_t tracer = start_child(
       {tool().binary.string(), "in.tim", "out.h", "pal"}, work, quiet);
   ::close(null_fd);
@@ -570,6 +571,9 @@ int signal_at(const child_setup& setup, const fs::path& work,
   if (child > 0) ::kill(child, signal_number);
   int wait_status = 0;
   ::waitpid(tracer, &wait_status, 0);
+  std::string err;
+  read_back(err_file, err);
+  EXPECT_EQ(err, "") << "strace said so";
   return status_of(wait_status);
 }
 

@@ -42,13 +42,6 @@ std::size_t count_of(const std::string& text, const std::string& part)
   return count;
 }
 
-void read_back(std::FILE* file, std::string& text)
-{
-  std::rewind(file);
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-  std::fclose(file);
-}
-
 run_result run_child(const std::vector<std::string>& args, const fs::path& cwd,
                      child_setup setup, bool check_stderr)
 {
@@ -83,6 +76,13 @@ run_result run_child(const std::vector<std::string>& args, const fs::path& cwd,
 }
 
 }  // namespace
+
+void read_back(std::FILE* file, std::string& text)
+{
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+}
 
 std::string drain(int fd)
 {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -113,6 +114,8 @@ struct tool_under_test {
 const tool_under_test& tool();
 bool windows_tool();
 
+/// Appends all that `file` holds, from its start, to `text`; closes it.
+void read_back(std::FILE* file, std::string& text);
 /// Everything read from `fd` until its end.
 std::string drain(int fd);
 
