@@ -531,6 +531,21 @@ child_setup traced(const std::string& calls, const std::string& inject)
   return setup;
 }
 
+// A /proc file's text; empty once the process it describes is gone (a
+// stream would throw on that read error).
+std::string proc_text(const fs::path& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char chunk[512];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<std::size_t>(got));
+  ::close(fd);
+  return got < 0 ? std::string() : text;
+}
+
 // The tool that strace started, once it runs: strace may start and end
 // children of its own first.
 pid_t traced_child(pid_t tracer)
@@ -538,16 +553,13 @@ pid_t traced_child(pid_t tracer)
   const fs::path children = "/proc/" + std::to_string(tracer) + "/task/" +
                             std::to_string(tracer) + "/children";
   const std::string tool_path = tool().binary.string();
+  const std::string wanted(tool_path.c_str(), tool_path.size() + 1);
   pid_t child = 0;
   wait_until([&] {
-    const std::string listed = as_text(read_file(children));
-    child = listed.empty() ? 0 : std::stoi(listed);
-    if (child <= 0) return false;
-    const std::string command =
-        as_text(read_file("/proc/" + std::to_string(child) + "/cmdline"));
-    return command.compare(
-               0, tool_path.size() + 1,
-               std::string(tool_path.c_str(), tool_path.size() + 1)) == 0;
+    const std::string listed = proc_text(children);
+    child = listed.empty() ? 0 : std::atoi(listed.c_str());
+    return child > 0 && proc_text("/proc/" + std::to_string(child) + "/cmdline")
+                                .compare(0, wanted.size(), wanted) == 0;
   });
   return child;
 }
