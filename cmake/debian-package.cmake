@@ -72,17 +72,8 @@ Comment: The MIT licence of LICENSE in the source tree; Expat is its name
 License: Expat
 ${terms}")
 
-# Dated from the last commit, or SOURCE_DATE_EPOCH when the builder sets one;
-# a source tree without git falls back on the time of its CMakeLists.txt.
-set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-if(epoch STREQUAL "")
-  execute_process(COMMAND git -C "${source}" log -1 --format=%ct
-                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE status ERROR_QUIET)
-  if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
-    file(TIMESTAMP "${source}/CMakeLists.txt" epoch "%s" UTC)
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_epoch.cmake)
+borven_source_epoch(epoch "${source}")
 # string(TIMESTAMP) formats SOURCE_DATE_EPOCH; the builder's own is restored.
 set(builder_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}")

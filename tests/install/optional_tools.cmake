@@ -33,24 +33,22 @@ function(find_man_linter reason_var)
   set(mandoc "${mandoc}" PARENT_SCOPE)
 endfunction()
 
-# Sets `reason_var` to why the README's Makefile cannot be run, or to "".
-function(find_make reason_var)
-  find_program(make NAMES make gmake)
+# Sets `reason_var` to why `tool` is missing, or to "" and `tool` to where it
+# is; `package` installs it on Debian, and it may also go by the other names.
+function(find_tool reason_var tool package)
+  find_program(${tool} NAMES ${tool} ${ARGN})
   set(reason "")
-  if(NOT make)
-    set(reason "no make (Debian: apt-get install make)")
+  if(NOT ${tool})
+    set(reason "no ${tool} (Debian: apt-get install ${package})")
   endif()
   set(${reason_var} "${reason}" PARENT_SCOPE)
-  set(make "${make}" PARENT_SCOPE)
+  set(${tool} "${${tool}}" PARENT_SCOPE)
 endfunction()
 
-# Sets `reason_var` to why the Debian package cannot be checked, or to "".
-function(find_lintian reason_var)
-  find_program(lintian lintian)
-  set(reason "")
-  if(NOT lintian)
-    set(reason "no lintian (Debian: apt-get install lintian)")
-  endif()
-  set(${reason_var} "${reason}" PARENT_SCOPE)
-  set(lintian "${lintian}" PARENT_SCOPE)
-endfunction()
+# The README's Makefile, and the Debian package's lint.
+macro(find_make reason_var)
+  find_tool(${reason_var} make make gmake)
+endmacro()
+macro(find_lintian reason_var)
+  find_tool(${reason_var} lintian lintian)
+endmacro()

@@ -116,17 +116,8 @@ expect_same_file("${page}" "${PREFIX}/${man}")
 
 expect_gzip_n("${data_dir}/${doc}/changelog.gz" changelog)
 file(READ "${changelog}" changelog)
-# The date's sources in order: SOURCE_DATE_EPOCH, the last commit, and for
-# a tree without git the time of its CMakeLists.txt.
-set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-if(epoch STREQUAL "")
-  execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE status ERROR_QUIET)
-  if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
-    file(TIMESTAMP "${SOURCE_DIR}/CMakeLists.txt" epoch "%s" UTC)
-  endif()
-endif()
+include(${SOURCE_DIR}/cmake/source_epoch.cmake)
+borven_source_epoch(epoch "${SOURCE_DIR}")
 execute_process(COMMAND date -u -R -d "@${epoch}" OUTPUT_VARIABLE date
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(maintainer "BORVEN developers <borven@borven.invalid>")
