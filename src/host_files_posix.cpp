@@ -46,7 +46,6 @@ struct stat input_info {};
 // cleanup signals are blocked, and temp_named is set once the file exists.
 char temp_name[32];
 volatile sig_atomic_t temp_named = 0;
-bool signals_guarded = false;
 
 // Where the system allows, the text goes to a file without a name, which
 // gets one only when complete: then even SIGKILL, which no handler sees,
@@ -61,14 +60,12 @@ extern "C" void remove_temp_and_reraise(int signal_number)
   ::raise(signal_number);  // delivered once the handler returns
 }
 
-// Only a named temporary needs the handlers, and only while the cleanup
-// signals are not blocked: a file without a name goes with the process, and
-// a name given at publishing is given with them blocked. A caller that chose
-// to ignore a signal keeps it ignored.
+// Only a named temporary needs the handlers: a file without a name goes
+// with the process, and the name it gets at publishing is given with the
+// signals blocked until the end. A caller that chose to ignore a signal
+// keeps it ignored.
 void guard_temp_file()
 {
-  if (signals_guarded) return;
-  signals_guarded = true;
   for (const int signal_number : cleanup_signals) {
     struct sigaction old_action {};
     if (::sigaction(signal_number, nullptr, &old_action) != 0 ||
