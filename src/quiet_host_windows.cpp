@@ -1,0 +1,172 @@
+// Windows side of the quiet build step: the tool started with CreateProcessW
+// and its console read through a pipe; paths are UTF-8 inside, wide outside.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "quiet_host.h"
+#include "quiet_step.h"
+
+namespace {
+
+constexpr DWORD read_block = 4096;
+
+std::wstring widen(const std::string& text)
+{
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 1) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], length);
+  wide.resize(static_cast<std::size_t>(length) - 1);
+  return wide;
+}
+
+std::string narrow(const wchar_t* text)
+{
+  const int length =
+      ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return std::string();
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], length, nullptr,
+                        nullptr);
+  utf8.resize(static_cast<std::size_t>(length) - 1);
+  return utf8;
+}
+
+// One argument as the C runtime's parser reads it back: quoted when it holds
+// a space, a tab or a quote, with backslashes doubled only before a quote.
+void append_quoted(std::wstring& line, const std::wstring& arg)
+{
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+std::string last_error(const std::string& what)
+{
+  return what + ": Windows error " + std::to_string(::GetLastError()) + "\n";
+}
+
+}  // namespace
+
+int run_captured(const std::vector<std::string>& args, std::string& text)
+{
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof inherit;
+  inherit.bInheritHandle = TRUE;
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    text = last_error("cannot make a pipe");
+    return -1;
+  }
+  // Only the write end goes to the child, or the pipe never ends.
+  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  std::wstring line;
+  for (const std::string& arg : args) {
+    if (!line.empty()) line += L' ';
+    append_quoted(line, widen(arg));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      ::CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &startup, &process);
+  ::CloseHandle(write_end);
+  if (!started) {
+    text = last_error("cannot start " + args[0]);
+    ::CloseHandle(read_end);
+    return -1;
+  }
+  char block[read_block];
+  DWORD got = 0;
+  while (::ReadFile(read_end, block, sizeof block, &got, nullptr) && got > 0)
+    text.append(block, got);
+  ::CloseHandle(read_end);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
+
+bool is_plain_file(const std::string& path)
+{
+  const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+           FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool read_whole_file(const std::string& path, std::string& contents)
+{
+  std::FILE* file = ::_wfopen(widen(path).c_str(), L"rb");
+  if (file == nullptr) return false;
+  contents.clear();
+  char block[read_block];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    contents.append(block, got);
+  const bool whole = std::ferror(file) == 0;
+  std::fclose(file);
+  return whole;
+}
+
+std::string temporary_beside(const std::string& path)
+{
+  return path + ".borven-quiet-" + std::to_string(::GetCurrentProcessId()) +
+         ".tmp";
+}
+
+bool replace_file(const std::string& from, const std::string& to)
+{
+  return ::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void remove_file(const std::string& path)
+{
+  ::DeleteFileW(widen(path).c_str());
+}
+
+void write_console(std::FILE* stream, const std::string& text)
+{
+  // The tool's lines already end in CR LF here; text mode would double the CR.
+  ::_setmode(::_fileno(stream), _O_BINARY);
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
+  return run_quiet_step(args);
+}
