@@ -1,5 +1,6 @@
-# For a cross-compiling game that vendors this tree: builds the tool with the
-# host's compiler in a build of its own and offers it as borven::borven.
+# For a cross-compiling game that vendors this tree: builds the tool and its
+# quiet build step with the host's compiler in a build of its own and offers
+# them as borven::borven and borven::quiet.
 include(ExternalProject)
 
 # Found outside the target's root, and named explicitly, so that neither the
@@ -20,6 +21,7 @@ if(CMAKE_HOST_WIN32)
 endif()
 set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/host")
 set(host_tool "${host_dir}/bin/borven${host_suffix}")
+set(host_quiet "${host_dir}/bin/borven-quiet${host_suffix}")
 
 # Built every time so edits to the vendored sources reach the tool; the inner
 # build is a no-op when nothing changed, and leaves the binary's time alone.
@@ -28,12 +30,15 @@ ExternalProject_Add(borven_host
   BINARY_DIR "${host_dir}"
   CMAKE_ARGS ${host_args}
   BUILD_COMMAND "${CMAKE_COMMAND}" --build <BINARY_DIR> --config Release
-                --target borven
+                --target borven borven_quiet
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS "${host_tool}"
+  BUILD_BYPRODUCTS "${host_tool}" "${host_quiet}"
   INSTALL_COMMAND "")
 
 add_executable(borven::borven IMPORTED GLOBAL)
 set_target_properties(borven::borven PROPERTIES IMPORTED_LOCATION "${host_tool}")
 add_dependencies(borven::borven borven_host)
+add_executable(borven::quiet IMPORTED GLOBAL)
+set_target_properties(borven::quiet PROPERTIES IMPORTED_LOCATION "${host_quiet}")
+add_dependencies(borven::quiet borven_host)
 include("${CMAKE_CURRENT_LIST_DIR}/borven-clut-header.cmake")

@@ -17,6 +17,17 @@ install(CODE [[
   endif()
 ]])
 install(TARGETS borven EXPORT borven-targets)
+# Run by the CMake helper, not by users: where helper programs belong, off
+# the PATH.
+install(TARGETS borven_quiet EXPORT borven-targets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/borven)
+# A small game to start from, and a toolchain file for Debian's mipsel gcc.
+install(FILES tests/downstream/CMakeLists.txt tests/downstream/mipsel-linux-gnu.cmake
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/borven/examples)
+install(FILES tests/downstream/gfx/CMakeLists.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/borven/examples/gfx)
+install(FILES tests/downstream/src/CMakeLists.txt tests/downstream/src/clut_dump.c
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/borven/examples/src)
 configure_file(doc/borven.1.in doc/borven.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

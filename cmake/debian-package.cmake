@@ -33,10 +33,12 @@ function(compress path)
 endfunction()
 
 # Stripped as dh_strip strips a program.
-execute_process(
-  COMMAND "${CPACK_BORVEN_STRIP}" --remove-section=.comment
-          --remove-section=.note "${root}/bin/borven"
-  COMMAND_ERROR_IS_FATAL ANY)
+foreach(program IN ITEMS bin/borven libexec/borven/borven-quiet)
+  execute_process(
+    COMMAND "${CPACK_BORVEN_STRIP}" --remove-section=.comment
+            --remove-section=.note "${root}/${program}"
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 
 compress("${root}/share/man/man1/borven.1")
 

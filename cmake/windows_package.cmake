@@ -2,6 +2,8 @@
 # borven-<version>-win64.zip with borven.exe, README.md and LICENSE. A
 # component of its own, so install rules meant for other hosts stay out.
 install(TARGETS borven RUNTIME DESTINATION . COMPONENT windows_zip)
+install(TARGETS borven_quiet RUNTIME DESTINATION libexec/borven
+        COMPONENT windows_zip)
 install(FILES README.md LICENSE DESTINATION . COMPONENT windows_zip)
 
 set(CPACK_GENERATOR ZIP)

@@ -1,7 +1,9 @@
 // A build runs the tool once per header; this step keeps its banner and
 // report out of the build log unless the run fails, and leaves a header whose
-// text did not change untouched, so build tools that look at time stamps
-// (Ninja's restat) recompile nothing for it.
+// text did not change untouched, so a build tool that looks at the time stamp
+// again after a rule ran (Ninja's restat) recompiles nothing for it. make
+// would instead run the rule on every build while the TIM is newer, so for
+// make the header is written whatever its text (--always-write).
 #include "quiet_step.h"
 
 #include <cstdio>
@@ -13,8 +15,8 @@
 namespace {
 
 constexpr char usage[] =
-    "usage: borven-quiet [--verbose] <borven> <infile.tim> <outfile.h> "
-    "<label>\n";
+    "usage: borven-quiet [--verbose] [--always-write] <borven> <infile.tim> "
+    "<outfile.h> <label>\n";
 
 // Everything the tool printed, under a line naming the TIM, so that a build
 // of many headers says which one failed.
@@ -33,9 +35,15 @@ int run_quiet_step(const std::vector<std::string>& args)
 {
   std::size_t first = 0;
   bool verbose = false;
-  if (!args.empty() && args[0] == "--verbose") {
-    verbose = true;
-    first = 1;
+  bool always_write = false;
+  for (; first < args.size(); ++first) {
+    if (args[first] == "--verbose") {
+      verbose = true;
+    } else if (args[first] == "--always-write") {
+      always_write = true;
+    } else {
+      break;
+    }
   }
   if (args.size() != first + 4) {
     write_console(stderr, usage);
@@ -47,7 +55,7 @@ int run_quiet_step(const std::vector<std::string>& args)
   // Over an existing header the tool writes a file beside it, which then
   // replaces the header only if the text differs. A link, a device or a
   // missing header gets the tool's own handling of the path.
-  const bool compare = is_plain_file(header);
+  const bool compare = !always_write && is_plain_file(header);
   const std::string written = compare ? temporary_beside(header) : header;
   std::vector<std::string> command = {args[first], tim, written,
                                       args[first + 3]};

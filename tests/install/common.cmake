@@ -53,7 +53,7 @@ function(expected_dump tim out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Copies the downstream project into `work`/src, ready for its pal.tim.
+# Copies the downstream project into `work`/src, ready for its gfx/pal.tim.
 function(copy_downstream work)
   file(REMOVE_RECURSE "${work}")
   file(COPY "${DOWNSTREAM}/" DESTINATION "${work}/src")
@@ -90,26 +90,42 @@ function(build_downstream work status_var log_var)
   set(${log_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# Builds `work`/build, which must succeed, and checks by its banner whether
-# borven ran: only a changed TIM or tool may make it run.
+# Sets `out_var` to the number of header rules that ran in a build's `log`:
+# each prints its "Generating <header> from <file.tim>" line.
+function(count_header_runs log out_var)
+  string(REGEX MATCHALL "Generating [^\n]* from [^\n]*\\.tim" runs "${log}")
+  list(LENGTH runs count)
+  set(${out_var} ${count} PARENT_SCOPE)
+endfunction()
+
+# Builds `work`/build, which must succeed, and checks by the rules' lines
+# whether borven ran: only a changed TIM or tool may make it run. A build that
+# succeeds shows none of borven's own text. Sets `log_var`, if given, to the
+# build's console text.
 function(expect_build work what runs)
   build_downstream("${work}" status log)
+  count_header_runs("${log}" count)
   string(FIND "${log}" "BORVEN --- TIM CLUT EXTRACTOR" at)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${what}: the build failed\n${log}")
-  elseif(runs AND at EQUAL -1)
+  elseif(runs AND count EQUAL 0)
     message(FATAL_ERROR "${what}: borven did not run\n${log}")
-  elseif(NOT runs AND NOT at EQUAL -1)
+  elseif(NOT runs AND NOT count EQUAL 0)
     message(FATAL_ERROR "${what}: borven ran again\n${log}")
+  elseif(NOT at EQUAL -1)
+    message(FATAL_ERROR "${what}: the log holds borven's banner\n${log}")
+  endif()
+  if(ARGC GREATER 3)
+    set(${ARGV3} "${log}" PARENT_SCOPE)
   endif()
 endfunction()
 
 # Runs the built program, through the emulator given after `work` if any,
-# and compares its text with the CLUT of pal.tim.
+# and compares its text with the CLUT of gfx/pal.tim.
 function(check_dump work)
-  execute_process(COMMAND ${ARGN} "${work}/build/clut_dump"
+  execute_process(COMMAND ${ARGN} "${work}/build/src/clut_dump"
                   RESULT_VARIABLE status OUTPUT_VARIABLE got)
-  expected_dump("${work}/src/pal.tim" expected)
+  expected_dump("${work}/src/gfx/pal.tim" expected)
   if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
     message(FATAL_ERROR "clut_dump (status ${status}) printed\n${got}\n"
                         "the TIM holds\n${expected}")

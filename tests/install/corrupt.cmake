@@ -4,9 +4,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 set(work "${WORK}")
 copy_downstream("${work}")
-configure_downstream("${work}" "-DCMAKE_PREFIX_PATH=${PREFIX}")
-set(tim "${work}/src/pal.tim")
-set(header "${work}/build/gen/pal.h")
+set(tim "${work}/src/gfx/pal.tim")
+set(header "${work}/build/gfx/pal.h")
 
 # Cut inside the CLUT's words, behind the 20 bytes of the headers.
 function(write_cut_tim)
@@ -27,9 +26,15 @@ function(expect_failure what)
   if(at EQUAL -1)
     message(FATAL_ERROR "${what}: no message from borven\n${log}")
   endif()
+  # The quiet step shows all of borven's text, under the TIM's name.
+  string(FIND "${log}" "borven-quiet: borven failed on ${tim} (exit status 1):\n\nBORVEN --- TIM CLUT EXTRACTOR\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${what}: the TIM's name and the banner are missing\n${log}")
+  endif()
 endfunction()
 
 write_cut_tim()
+configure_downstream("${work}" "-DCMAKE_PREFIX_PATH=${PREFIX}")
 expect_failure("corrupt TIM")
 if(EXISTS "${header}")
   message(FATAL_ERROR "a header was left behind")

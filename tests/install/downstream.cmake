@@ -15,7 +15,7 @@ endif()
 copy_downstream("${WORK}")
 string(REPLACE "," ";" tim_args "${TIM}")
 list(POP_BACK tim_args seed)
-run_or_fail("${MAKE_TIM}" ${tim_args} "${WORK}/src/pal.tim" ${seed})
+run_or_fail("${MAKE_TIM}" ${tim_args} "${WORK}/src/gfx/pal.tim" ${seed})
 
 set(settings "")
 if(CROSS)

@@ -4,7 +4,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
 
-# Writes a project around `calls` with a TIM at each path they name; sets
+# Writes a project around `calls` with a TIM at each path they name after
+# TIM or TIMS, except for names that start with "missing"; sets
 # `status_var` and `log_var` to the configure step's status and messages,
 # whitespace folded since CMake wraps long messages.
 function(configure_calls name calls status_var log_var)
@@ -15,8 +16,17 @@ function(configure_calls name calls status_var log_var)
        "find_package(borven CONFIG REQUIRED)\n"
        "${calls}\n")
   string(REGEX MATCHALL "TIM (\"[^\"]+\"|[^ )]+)" tims "${calls}")
+  string(REGEX MATCHALL "TIMS [^)]+" lists "${calls}")
+  foreach(list IN LISTS lists)
+    string(REGEX REPLACE "^TIMS +" "" list "${list}")
+    string(REGEX REPLACE " +" ";TIM " list "TIM ${list}")
+    list(APPEND tims ${list})
+  endforeach()
   foreach(tim IN LISTS tims)
     string(REGEX REPLACE "^TIM \"?([^\"]+)\"?$" "\\1" tim "${tim}")
+    if(tim MATCHES "(^|/)missing")
+      continue()
+    endif()
     cmake_path(GET tim PARENT_PATH dir)
     file(MAKE_DIRECTORY "${src}/${dir}")
     run_or_fail("${MAKE_TIM}" 4 16 1 "${src}/${tim}" 3)
@@ -69,10 +79,15 @@ function(expect_headers name calls)
   endforeach()
 endfunction()
 
-# `calls` stop the configure step with `message`.
+# `calls` stop the configure step with `message`, from borven_clut_header or
+# from the function named after it.
 function(expect_refusal name calls message)
+  set(caller borven_clut_header)
+  if(ARGC GREATER 3)
+    set(caller "${ARGV3}")
+  endif()
   configure_calls("${name}" "${calls}" status log)
-  string(FIND "${log}" "borven_clut_header: ${message}" at)
+  string(FIND "${log}" "${caller}: ${message}" at)
   if(status EQUAL 0 OR at EQUAL -1)
     message(SEND_ERROR "${name}: status ${status}, not refused with\n"
                        "  ${message}\n${log}")
@@ -88,7 +103,7 @@ expect_headers(given_output_and_label_are_kept
   "inc/pal.h=Font_Pal9")
 expect_headers(one_stem_twice_with_an_output
   "borven_clut_header(TIM gfx/font.tim)
-   borven_clut_header(TIM ui/font.tim OUTPUT ui/font.h)"
+   borven_clut_header(TIM ui/font.tim OUTPUT ui/font.h TARGET ui_font)"
   "font.h=font" "ui/font.h=font")
 
 expect_refusal(empty_label
@@ -122,3 +137,69 @@ expect_refusal(one_stem_twice_by_default
   "borven_clut_header(TIM gfx/font.tim)
    borven_clut_header(TIM ui/font.tim)"
   "${WORK}/one_stem_twice_by_default/src/gfx/font.tim and ${WORK}/one_stem_twice_by_default/src/ui/font.tim would both write ${WORK}/one_stem_twice_by_default/build/font.h; both are named font.h by default: give one an OUTPUT")
+
+# Two calls of one label need a TARGET for one of them.
+set(clash "${WORK}/default_targets_clash/src")
+expect_refusal(default_targets_clash
+  "borven_clut_header(TIM gfx/font.tim)
+   borven_clut_header(TIM ui/font.tim OUTPUT ui/font.h)"
+  "borven_clut_header(TIM gfx/font.tim) in ${clash}/CMakeLists.txt and borven_clut_header(TIM ui/font.tim) in ${clash}/CMakeLists.txt both name the target borven_font; give one a TARGET <name>")
+set(taken "${WORK}/target_exists/src")
+expect_refusal(target_exists
+  "add_custom_target(borven_font)
+   borven_clut_header(TIM gfx/font.tim)"
+  "borven_clut_header(TIM gfx/font.tim) in ${taken}/CMakeLists.txt names the target borven_font, which exists already; give it a TARGET <name>")
+expect_headers(given_target_is_used
+  "add_custom_target(borven_font)
+   borven_clut_header(TIM gfx/font.tim TARGET font_pal)
+   if(NOT TARGET font_pal)
+     message(FATAL_ERROR \"no target font_pal\")
+   endif()"
+  "font.h=font")
+# The header's path as the helper made it, not as a caller would guess it
+# (NAME_WE gives font for font.big.tim).
+expect_headers(output_variable_is_the_header
+  "borven_clut_header(TIM gfx/font.big.tim OUTPUT_VARIABLE made)
+   if(NOT made STREQUAL \"\${CMAKE_CURRENT_BINARY_DIR}/font.big.h\")
+     message(FATAL_ERROR \"OUTPUT_VARIABLE gave \${made}\")
+   endif()"
+  "font.big.h=font_big")
+
+# A TIM that the build makes is no missing TIM.
+expect_headers(generated_tim_is_accepted
+  "add_custom_command(OUTPUT made.tim COMMAND \"${MAKE_TIM}\" 4 16 1 made.tim 5)
+   borven_clut_header(TIM \${CMAKE_CURRENT_BINARY_DIR}/made.tim)"
+  "made.h=made")
+set(src "${WORK}/missing_tim/src")
+expect_refusal(missing_tim
+  "borven_clut_header(TIM gfx/missing.tim)"
+  "the TIM gfx/missing.tim does not exist (${src}/gfx/missing.tim); a TIM made by the build needs its rule, or the GENERATED property, in this directory")
+
+# The target form: the same defaults, the same checks.
+expect_headers(target_form_makes_every_header
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/font.tim gfx/font-big.v2.tim)"
+  "font.h=font" "font-big.v2.h=font_big_v2")
+expect_headers(target_form_shares_a_header_between_targets
+  "add_library(menu INTERFACE)
+   add_library(game INTERFACE)
+   borven_target_clut_headers(menu INTERFACE TIMS gfx/font.tim)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/font.tim)"
+  "font.h=font")
+set(src "${WORK}/target_form_label_clash/src")
+expect_refusal(target_form_label_clash
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/font-big.tim ui/font_big.tim)"
+  "${src}/gfx/font-big.tim and ${src}/ui/font_big.tim both give game the label font_big; rename one, or make one with borven_clut_header and a LABEL"
+  borven_target_clut_headers)
+set(src "${WORK}/target_form_missing_tim/src")
+expect_refusal(target_form_missing_tim
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game PRIVATE TIMS gfx/font.tim gfx/missing.tim)"
+  "the TIM gfx/missing.tim does not exist (${src}/gfx/missing.tim)"
+  borven_target_clut_headers)
+expect_refusal(target_form_bad_label
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/1font.tim)"
+  "the label \"1font\" made from the name of gfx/1font.tim starts with a digit"
+  borven_target_clut_headers)

@@ -6,10 +6,11 @@ copy_downstream("${work}")
 # A prefix of its own, since the tool's time is changed below.
 file(REMOVE_RECURSE "${WORK}/prefix")
 file(COPY "${PREFIX}/" DESTINATION "${WORK}/prefix")
-configure_downstream("${work}" "-DCMAKE_PREFIX_PATH=${WORK}/prefix")
-set(tim "${work}/src/pal.tim")
-
+set(tim "${work}/src/gfx/pal.tim")
+# Before configuring, which refuses a TIM that is missing.
 run_or_fail("${MAKE_TIM}" 4 16 1 "${tim}" 21)
+configure_downstream("${work}" "-DCMAKE_PREFIX_PATH=${WORK}/prefix")
+
 expect_build("${work}" "first build" ON)
 check_dump("${work}")
 expect_build("${work}" "nothing changed" OFF)

@@ -1,4 +1,4 @@
-/* Prints the CLUT that borven_clut_header made into pal.h. */
+/* Prints the CLUT that gfx/ made into pal.h. */
 #include <stdio.h>
 
 #include "pal.h"
