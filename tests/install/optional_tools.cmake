@@ -45,10 +45,13 @@ function(find_tool reason_var tool package)
   set(${tool} "${${tool}}" PARENT_SCOPE)
 endfunction()
 
-# The README's Makefile, and the Debian package's lint.
+# The README's Makefile, the Debian package's lint, the Ninja game builds.
 macro(find_make reason_var)
   find_tool(${reason_var} make make gmake)
 endmacro()
 macro(find_lintian reason_var)
   find_tool(${reason_var} lintian lintian)
+endmacro()
+macro(find_ninja reason_var)
+  find_tool(${reason_var} ninja ninja-build)
 endmacro()
