@@ -1,6 +1,10 @@
-# Debian's cross compiler for 32-bit little-endian MIPS, the console's word
-# size and byte order. Packages are searched only under the target's root,
-# as in a real cross build: the host tool has to be found as the README says.
+# A toolchain file for Debian's cross compiler for 32-bit little-endian MIPS
+# (gcc-mipsel-linux-gnu), the console's word size and byte order:
+#   cmake -S . -B build-psx -DCMAKE_TOOLCHAIN_FILE=mipsel-linux-gnu.cmake \
+#         -Dborven_DIR=<prefix>/lib/cmake/borven
+# Packages are searched only under the target's root, as in a real cross
+# build, so the host tool is found through borven_DIR (or a find_package
+# with NO_CMAKE_FIND_ROOT_PATH).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR mipsel)
 set(CMAKE_C_COMPILER mipsel-linux-gnu-gcc)

@@ -1,29 +1,40 @@
 # The README's examples, taken from README.md itself so that there is no
 # second copy to go stale, against the installed tool: its console text and
-# header for the sample, its main CMake example and its Makefile, built as
-# printed with only what they leave out supplied (a project() line, the C
-# files, a TIM); and the man page's examples are the same code.
+# header for the sample; its CMake examples (both forms of the helper, the
+# layout of gfx/ and src/ through each, the toolchain file, the vendored
+# tree), the C that hands the array to an upload function, the descriptor
+# example and the Makefile, quiet and not, built as printed with only what
+# they leave out supplied (a project() line, the C files, a TIM); and the
+# man page's examples are the same code.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(READ "${SOURCE_DIR}/README.md" readme)
 
 # Sets `out_var` to the text of the first fenced block whose opening line is
-# `fence` after the line `heading`, without the fences.
+# `fence` after the line `heading`, without the fences; the block after that
+# one when a count of blocks to pass over follows `out_var`.
 function(readme_block heading fence out_var)
   string(FIND "${readme}" "\n${heading}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "README.md has no line \"${heading}\"")
   endif()
   string(SUBSTRING "${readme}" ${at} -1 rest)
-  string(FIND "${rest}" "\n${fence}\n" open)
-  if(open EQUAL -1)
-    message(FATAL_ERROR "README.md has no ${fence} block after ${heading}")
+  set(skip 0)
+  if(ARGC GREATER 3)
+    set(skip ${ARGV3})
   endif()
-  string(LENGTH "\n${fence}\n" skip)
-  math(EXPR open "${open} + ${skip}")
-  string(SUBSTRING "${rest}" ${open} -1 rest)
-  string(FIND "${rest}" "\n```\n" close)
-  string(SUBSTRING "${rest}" 0 ${close} block)
+  string(LENGTH "\n${fence}\n" fence_length)
+  foreach(pass RANGE ${skip})
+    string(FIND "${rest}" "\n${fence}\n" open)
+    if(open EQUAL -1)
+      message(FATAL_ERROR "README.md has no ${fence} block ${pass} after "
+                          "${heading}")
+    endif()
+    math(EXPR open "${open} + ${fence_length}")
+    string(SUBSTRING "${rest}" ${open} -1 rest)
+    string(FIND "${rest}" "\n```\n" close)
+    string(SUBSTRING "${rest}" 0 ${close} block)
+  endforeach()
   set(${out_var} "${block}" PARENT_SCOPE)
 endfunction()
 
@@ -78,9 +89,10 @@ int main(void)
        "#define BORVEN_LABEL ${label}\n#include \"declares_extern.c\"\n")
 endfunction()
 
-# Runs the game `program` and compares what it printed with the CLUT of `tim`.
+# Runs the game `program`, through the emulator that follows `tim` if any,
+# and compares what it printed with the CLUT of `tim`.
 function(expect_game program tim)
-  execute_process(COMMAND "${program}" RESULT_VARIABLE status
+  execute_process(COMMAND ${ARGN} "${program}" RESULT_VARIABLE status
                   OUTPUT_VARIABLE got)
   expected_dump("${tim}" expected)
   if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
@@ -91,20 +103,170 @@ endfunction()
 
 set(strict "-Wall -Wextra -pedantic -Werror")
 
-# The main CMake example.
+# Writes `block` of the README to the file its first line names (such as
+# "# src/CMakeLists.txt") below `dir`.
+function(write_named_block dir block)
+  if(NOT block MATCHES "^# ([^ \n]+)")
+    message(FATAL_ERROR "README.md: a layout's block names no file:\n${block}")
+  endif()
+  file(WRITE "${dir}/${CMAKE_MATCH_1}" "${block}\n")
+endfunction()
+
+# Configures and builds the game in `game`/src with `generator` and the
+# settings that follow, then runs `program` (relative to the build), through
+# `emulator` if set, and compares its text with `tim`.
+set(emulator "")
+function(build_game game generator program tim)
+  file(REMOVE_RECURSE "${game}/build")
+  run_or_fail("${CMAKE_COMMAND}" -G "${generator}" -S "${game}/src"
+              -B "${game}/build" "-DCMAKE_C_FLAGS=${strict}" ${ARGN})
+  run_or_fail("${CMAKE_COMMAND}" --build "${game}/build")
+  expect_game("${game}/build/${program}" "${tim}" ${emulator})
+endfunction()
+
+find_ninja(no_ninja)
+set(generators "${GENERATOR}")
+foreach(other IN ITEMS Ninja "Unix Makefiles")
+  if(NOT other STREQUAL GENERATOR AND NOT (other STREQUAL "Ninja" AND no_ninja))
+    list(APPEND generators "${other}")
+  endif()
+endforeach()
+set(found "-DCMAKE_PREFIX_PATH=${PREFIX}")
+
+# The main CMake example, the target form, and the one of
+# borven_clut_header in the same directory.
 readme_block("## Using it from a CMake build" "```cmake" cmake_example)
-set(game "${WORK}/cmake")
+readme_block("## Using it from a CMake build" "```cmake" header_example 1)
+set(n 0)
+# The second leaves out the find_package of the first.
+string(PREPEND header_example "find_package(borven CONFIG REQUIRED)\n")
+foreach(example IN ITEMS cmake_example header_example)
+  set(game "${WORK}/${example}")
+  file(WRITE "${game}/src/CMakeLists.txt"
+       "cmake_minimum_required(VERSION 3.25)\nproject(game LANGUAGES C)\n"
+       "${${example}}\n")
+  file(MAKE_DIRECTORY "${game}/src/gfx")
+  math(EXPR n "${n} + 1")
+  run_or_fail("${MAKE_TIM}" 8 256 1 "${game}/src/gfx/font.tim" 1${n})
+  write_game_units("${game}/src" font.h font)
+  foreach(generator IN LISTS generators)
+    build_game("${game}" "${generator}" game "${game}/src/gfx/font.tim"
+               "${found}")
+  endforeach()
+endforeach()
+
+# The layout of gfx/ and src/, through each form: the top CMakeLists.txt and
+# the files that follow it, each written where its first line says.
+set(heading "### Images in one directory, code in another")
+readme_block("${heading}" "```cmake" top 0)
+foreach(form IN ITEMS target_form header_form)
+  set(game "${WORK}/layout_${form}")
+  write_named_block("${game}/src" "${top}")
+  if(form STREQUAL "target_form")
+    set(blocks 1 2)
+  else()
+    set(blocks 3 4)
+  endif()
+  foreach(index IN LISTS blocks)
+    readme_block("${heading}" "```cmake" block ${index})
+    write_named_block("${game}/src" "${block}")
+  endforeach()
+  foreach(dir IN ITEMS gfx src)
+    if(NOT EXISTS "${game}/src/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR "the ${form} layout has no ${dir}/CMakeLists.txt")
+    endif()
+  endforeach()
+  run_or_fail("${MAKE_TIM}" 4 16 4 "${game}/src/gfx/font.tim" 13)
+  write_game_units("${game}/src/src" font.h font)
+  foreach(generator IN LISTS generators)
+    build_game("${game}" "${generator}" src/game "${game}/src/gfx/font.tim"
+               "${found}")
+  endforeach()
+endforeach()
+
+# The toolchain file is the one installed as an example, and it builds the
+# target form's layout for mipsel, with the package found through
+# borven_DIR as the README says.
+readme_block("### Cross-compiling" "```cmake" toolchain)
+file(READ "${PREFIX}/share/borven/examples/mipsel-linux-gnu.cmake" installed)
+if(NOT "${toolchain}\n" STREQUAL installed)
+  message(SEND_ERROR "README's toolchain file:\n${toolchain}\ninstalled:\n"
+                     "${installed}")
+endif()
+find_cross_tools(no_cross)
+if(no_cross)
+  message("SKIPPED: the mipsel build of the README's layout, ${no_cross}")
+else()
+  set(game "${WORK}/layout_target_form")
+  file(WRITE "${game}/mipsel-linux-gnu.cmake" "${toolchain}\n")
+  set(emulator "${cross_run}")
+  build_game("${game}" "${GENERATOR}" src/game "${game}/src/gfx/font.tim"
+             "-DCMAKE_TOOLCHAIN_FILE=${game}/mipsel-linux-gnu.cmake"
+             "-Dborven_DIR=${PREFIX}/lib/cmake/borven"
+             "-DCMAKE_EXE_LINKER_FLAGS=-static")
+  set(emulator "")
+endif()
+
+# The C that passes the array to an upload function compiles under
+# -Werror for the host and, when there, for mipsel.
+readme_block("## Using the header from C" "```c" upload)
+set(unit "${WORK}/upload")
+file(MAKE_DIRECTORY "${unit}")
+run_or_fail("${PREFIX}/bin/borven" "${SOURCE_DIR}/examples/sample4.tim"
+            "${unit}/font.h" font)
+file(WRITE "${unit}/upload.c" "${upload}\n")
+set(compilers cc)
+if(NOT no_cross)
+  list(APPEND compilers "${cross_cc}")
+endif()
+separate_arguments(strict_flags UNIX_COMMAND "${strict}")
+foreach(compiler IN LISTS compilers)
+  run_or_fail("${compiler}" ${strict_flags} -std=c99 -c upload.c -o upload.o
+              WORKING_DIRECTORY "${unit}")
+endforeach()
+
+# The descriptor example appends the text alone, which then compiles.
+string(REGEX MATCH "`(borven a\\.tim /dev/fd/3 [^`]+)`" spelt "${readme}")
+set(command "${CMAKE_MATCH_1}")
+if(command STREQUAL "")
+  message(SEND_ERROR "README.md has no `borven a.tim /dev/fd/3 ...` example")
+else()
+  set(dir "${WORK}/descriptor")
+  file(MAKE_DIRECTORY "${dir}")
+  file(COPY_FILE "${SOURCE_DIR}/examples/sample4.tim" "${dir}/a.tim")
+  file(WRITE "${dir}/pal.h" "/* palettes */\n")
+  execute_process(COMMAND sh -c "PATH='${PREFIX}/bin':$PATH; ${command}"
+                  WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status)
+  run_or_fail("${PREFIX}/bin/borven" a.tim alone.h a_pal
+              WORKING_DIRECTORY "${dir}")
+  file(READ "${dir}/pal.h" appended HEX)
+  file(READ "${dir}/alone.h" alone HEX)
+  string(HEX "/* palettes */\n" comment)
+  file(WRITE "${dir}/use.c"
+       "#include \"pal.h\"\nint main(void) { return (int)(a_pal[0] & 0); }\n")
+  execute_process(COMMAND cc -c use.c -o use.o WORKING_DIRECTORY "${dir}"
+                  RESULT_VARIABLE compiled ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT appended STREQUAL "${comment}${alone}"
+     OR NOT compiled EQUAL 0)
+    file(READ "${dir}/pal.h" text)
+    message(SEND_ERROR "${command}: status ${status}, compiled ${compiled}, "
+                       "pal.h:\n${text}\n${errors}")
+  endif()
+endif()
+
+# The vendored source tree, as "Vendoring the source" adds it.
+readme_block("### Vendoring the source" "```cmake" vendored)
+set(game "${WORK}/vendored")
+set(BORVEN_SOURCE "${SOURCE_DIR}")
+file(REMOVE_RECURSE "${game}")
+vendor_borven("${game}")
 file(WRITE "${game}/src/CMakeLists.txt"
      "cmake_minimum_required(VERSION 3.25)\nproject(game LANGUAGES C)\n"
-     "${cmake_example}\n")
+     "${vendored}\n")
 file(MAKE_DIRECTORY "${game}/src/gfx")
-run_or_fail("${MAKE_TIM}" 8 256 1 "${game}/src/gfx/font.tim" 11)
+run_or_fail("${MAKE_TIM}" 4 16 1 "${game}/src/gfx/font.tim" 14)
 write_game_units("${game}/src" font.h font)
-run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${game}/src"
-            -B "${game}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}"
-            "-DCMAKE_C_FLAGS=${strict}")
-run_or_fail("${CMAKE_COMMAND}" --build "${game}/build")
-expect_game("${game}/build/game" "${game}/src/gfx/font.tim")
+build_game("${game}" "${GENERATOR}" game "${game}/src/gfx/font.tim")
 
 # The man page carries the same code, spelt for roff.
 file(READ "${BUILD_DIR}/doc/borven.1" page)
@@ -133,11 +295,38 @@ file(WRITE "${game}/Makefile" "${makefile}\n")
 file(MAKE_DIRECTORY "${game}/gfx")
 run_or_fail("${MAKE_TIM}" 4 16 3 "${game}/gfx/font-big.tim" 12)
 write_game_units("${game}" font-big.h font_big)
-run_or_fail("${make}" -C "${game}" "BORVEN=${PREFIX}/bin/borven"
-            "CFLAGS=${strict}")
+# Runs make in the game with the installed tool and the given settings; sets
+# `status_var` and `log_var` to its status and all it printed.
+function(run_make status_var log_var)
+  execute_process(COMMAND "${make}" -C "${game}" "BORVEN=${PREFIX}/bin/borven"
+                          "CFLAGS=${strict}" ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  set(${status_var} "${status}" PARENT_SCOPE)
+  set(${log_var} "${log}" PARENT_SCOPE)
+endfunction()
+set(banner "BORVEN --- TIM CLUT EXTRACTOR")
+run_make(status log)
+if(NOT status EQUAL 0 OR log MATCHES "${banner}")
+  message(SEND_ERROR "make: status ${status}, not quiet:\n${log}")
+endif()
 expect_game("${game}/game" "${game}/gfx/font-big.tim")
 file(GLOB in_sources "${game}/gfx/*.h")
 if(in_sources OR NOT EXISTS "${game}/build/gen/gfx/font-big.h")
   message(SEND_ERROR "headers in the sources: ${in_sources}; in build/gen: "
                      "${game}/build/gen/gfx/font-big.h")
+endif()
+# The variable brings the whole text back.
+file(REMOVE "${game}/build/gen/gfx/font-big.h")
+run_make(status log BORVEN_VERBOSE=1)
+if(NOT status EQUAL 0 OR NOT log MATCHES "${banner}.*Clut W: 16   Clut H: 3")
+  message(SEND_ERROR "make BORVEN_VERBOSE=1: status ${status}, no report:\n"
+                     "${log}")
+endif()
+# A broken TIM: the TIM's name, the banner and the error line.
+file(WRITE "${game}/gfx/font-big.tim" "not a TIM")
+run_make(status log)
+string(FIND "${log}" "gfx/font-big.tim: borven failed:\n${banner}\n" at_name)
+string(FIND "${log}" "\n*** ERROR: NOT A TIM FILE!!!\n" at_error)
+if(status EQUAL 0 OR at_name EQUAL -1 OR at_error EQUAL -1)
+  message(SEND_ERROR "make with a broken TIM: status ${status}\n${log}")
 endif()
