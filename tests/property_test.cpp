@@ -153,8 +153,10 @@ bool check_case(const fs::path& dir, std::uint64_t seed)
   if (!made.without_reserved.empty()) {
     const std::string text = as_text(read_file(dir / "out.h"));
     write_file(dir / "in.tim", made.without_reserved);
+    child_setup within_a_second;
+    within_a_second.seconds = 1;
     const run_result plain =
-        run_borven_within(1, {"in.tim", "out.h", made.label}, dir);
+        run_borven({"in.tim", "out.h", made.label}, dir, within_a_second);
     EXPECT_EQ(run.status, 0) << "reserved flag bits refused";
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(run.out, plain.out);
