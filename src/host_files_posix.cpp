@@ -41,6 +41,7 @@ struct pending_output {
   int unnamed_fd = -1;
 };
 
+// The one output of a run; the host functions below hand it to each step.
 pending_output output;
 int input_fd = -1;
 struct stat input_info {};
@@ -50,7 +51,7 @@ enum class target_kind { unusable, missing, regular, in_place };
 
 // The write end of one of the process's own descriptors, dup'ed so that
 // closing the output leaves it to its owner; never reopened or truncated.
-std::FILE* open_descriptor(int number)
+std::FILE* open_descriptor(pending_output& out, int number)
 {
   if (number == input_fd) return nullptr;  // not the caller's: the input's
   const int flags = ::fcntl(number, F_GETFL);
@@ -65,45 +66,46 @@ std::FILE* open_descriptor(int number)
   if (stream == nullptr)
     ::close(fd);
   else
-    output.kind = output_kind::descriptor;
+    out.kind = output_kind::descriptor;
   return stream;
 }
 
-// Opens the target's directory into `output` and says what stands at the
+// Opens the target's directory into `out` and says what stands at the
 // target; `info` gets the file's status when one is there.
-target_kind inspect_target(const std::string& path, struct stat& info)
+target_kind inspect_target(pending_output& out, const std::string& path,
+                           struct stat& info)
 {
-  output.name = name_of(path);
-  if (output.name.empty()) return target_kind::unusable;  // "dir/"
+  out.name = name_of(path);
+  if (out.name.empty()) return target_kind::unusable;  // "dir/"
 #ifdef O_PATH
   constexpr int directory_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
   constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-  output.directory = ::open(directory_of(path).c_str(), directory_flags);
-  if (output.directory < 0 || !name_fits(output.directory, output.name))
+  out.directory = ::open(directory_of(path).c_str(), directory_flags);
+  if (out.directory < 0 || !name_fits(out.directory, out.name))
     return target_kind::unusable;
-  if (::fstatat(output.directory, output.name.c_str(), &info,
-                AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(out.directory, out.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
+      0)
     return errno == ENOENT ? target_kind::missing : target_kind::unusable;
   if (S_ISLNK(info.st_mode)) return target_kind::unusable;  // made a link since
   // Devices, pipes and the like have no contents to protect.
   if (!S_ISREG(info.st_mode)) return target_kind::in_place;
   // Renaming would get round a file's missing write permission; asked
   // without opening it, so nothing watching the file sees it written.
-  if (::faccessat(output.directory, output.name.c_str(), W_OK, AT_EACCESS) != 0)
+  if (::faccessat(out.directory, out.name.c_str(), W_OK, AT_EACCESS) != 0)
     return target_kind::unusable;
   return target_kind::regular;
 }
 
 // Writes straight to what stands at the target: nothing to publish.
-std::FILE* open_in_place()
+std::FILE* open_in_place(pending_output& out)
 {
-  const int fd = ::openat(output.directory, output.name.c_str(),
+  const int fd = ::openat(out.directory, out.name.c_str(),
                           O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  ::close(output.directory);
-  output.directory = -1;
-  output.kind = output_kind::device;
+  ::close(out.directory);
+  out.directory = -1;
+  out.kind = output_kind::device;
   std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (fd >= 0 && stream == nullptr) ::close(fd);
   return stream;
@@ -111,18 +113,15 @@ std::FILE* open_in_place()
 
 // A file without a name in the target's directory, or -1 where the system or
 // the file system has none; naming it later goes through /proc.
-int create_unnamed(mode_t mode)
+int create_unnamed(pending_output& out, mode_t mode)
 {
 #ifdef O_TMPFILE
   if (::access("/proc/self/fd", X_OK) != 0) return -1;
   const int fd =
-      ::openat(output.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+      ::openat(out.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
-  output.unnamed_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (output.unnamed_fd >= 0) {
-    output.kind = output_kind::unnamed;
-    return fd;
-  }
+  out.unnamed_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (out.unnamed_fd >= 0) return fd;
   ::close(fd);
 #else
   (void)mode;
@@ -152,23 +151,34 @@ bool keep_attributes(int fd, const struct stat& old)
   return ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == wanted;
 }
 
+// Drops the unpublished file: an unnamed one goes with its last descriptor,
+// a named one is unlinked.
+void drop_replacement(pending_output& out)
+{
+  if (out.unnamed_fd >= 0) ::close(out.unnamed_fd);
+  out.unnamed_fd = -1;
+  remove_named_temp();
+}
+
 // A fresh file beside the target, to be published over it once complete;
 // `old` is the status of the file it replaces, if any.
-std::FILE* prepare_replacement(const struct stat* old)
+std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
 {
-  output.replaces = old != nullptr;
+  out.replaces = old != nullptr;
   const mode_t mode = old != nullptr ? old->st_mode & 07777 : 0666;
-  int fd = create_unnamed(mode);
-  if (fd < 0) {
-    fd = create_named_temp(output.directory, mode);
+  int fd = create_unnamed(out, mode);
+  if (fd >= 0) {
+    out.kind = output_kind::unnamed;
+  } else {
+    fd = create_named_temp(out.directory, mode);
     if (fd < 0) return nullptr;
-    output.kind = output_kind::named;
+    out.kind = output_kind::named;
   }
   std::FILE* stream = nullptr;
   if (old == nullptr || keep_attributes(fd, *old)) stream = ::fdopen(fd, "wb");
   if (stream == nullptr) {
     ::close(fd);
-    discard_output();
+    drop_replacement(out);
   }
   return stream;
 }
@@ -178,30 +188,29 @@ enum class naming { published, temp_named, failed };
 // Names the complete unnamed file. Where the target did not exist it takes
 // the target's name at once, so not even SIGKILL can strand a name;
 // otherwise a temporary name, renamed over the target right after.
-naming name_unnamed_file()
+naming name_unnamed_file(const pending_output& out)
 {
-  const std::string fd_path =
-      "/proc/self/fd/" + std::to_string(output.unnamed_fd);
-  if (!output.replaces) {
-    if (::linkat(AT_FDCWD, fd_path.c_str(), output.directory,
-                 output.name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(out.unnamed_fd);
+  if (!out.replaces) {
+    if (::linkat(AT_FDCWD, fd_path.c_str(), out.directory, out.name.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
       return naming::published;
     if (errno != EEXIST) return naming::failed;
   }
-  return link_named_temp(fd_path.c_str(), output.directory) ? naming::temp_named
-                                                            : naming::failed;
+  return link_named_temp(fd_path.c_str(), out.directory) ? naming::temp_named
+                                                         : naming::failed;
 }
 
 // Puts the named temporary in the target's place.
-bool rename_over_target()
+bool rename_over_target(const pending_output& out)
 {
   // A link put in the target's place meanwhile must stay a link.
   struct stat info {};
-  if (::fstatat(output.directory, output.name.c_str(), &info,
-                AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (::fstatat(out.directory, out.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
+          0 &&
       S_ISLNK(info.st_mode))
     return false;
-  return rename_named_temp(output.name.c_str());
+  return rename_named_temp(out.name.c_str());
 }
 
 }  // namespace
@@ -242,17 +251,18 @@ std::FILE* open_output(const char* path)
   if (*path == '\0') return nullptr;
   const resolved_output resolved = resolve_output(path);
   if (!resolved.ok) return nullptr;
-  if (resolved.descriptor >= 0) return open_descriptor(resolved.descriptor);
+  if (resolved.descriptor >= 0)
+    return open_descriptor(output, resolved.descriptor);
   struct stat info {};
-  switch (inspect_target(resolved.path, info)) {
+  switch (inspect_target(output, resolved.path, info)) {
     case target_kind::unusable:
       return nullptr;
     case target_kind::in_place:
-      return open_in_place();
+      return open_in_place(output);
     case target_kind::missing:
-      return prepare_replacement(nullptr);
+      return prepare_replacement(output, nullptr);
     case target_kind::regular:
-      return prepare_replacement(&info);
+      return prepare_replacement(output, &info);
   }
   return nullptr;
 }
@@ -291,18 +301,13 @@ bool commit_output()
   // file into a reported failure.
   block_cleanup_signals(nullptr);
   if (output.kind == output_kind::unnamed) {
-    const naming named = name_unnamed_file();
+    const naming named = name_unnamed_file(output);
     ::close(output.unnamed_fd);
     output.unnamed_fd = -1;
     if (named != naming::temp_named) return named == naming::published;
     output.kind = output_kind::named;
   }
-  return rename_over_target();
+  return rename_over_target(output);
 }
 
-void discard_output()
-{
-  if (output.unnamed_fd >= 0) ::close(output.unnamed_fd);  // its last link
-  output.unnamed_fd = -1;
-  remove_named_temp();
-}
+void discard_output() { drop_replacement(output); }
