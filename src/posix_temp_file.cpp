@@ -29,6 +29,8 @@ constexpr int cleanup_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
 int temp_dir = -1;
 char temp_name[temp_name_size];
 volatile sig_atomic_t temp_named = 0;
+
+// The generator's state, stepped in those same blocked stretches.
 std::uint64_t name_state = 0;
 
 extern "C" void remove_temp_and_reraise(int signal_number)
