@@ -15,9 +15,8 @@ int create_named_temp(int directory, mode_t mode);
 /// Links the open file at `fd_path` into `directory` under a fresh temporary
 /// name; the caller blocks the cleanup signals for good first.
 bool link_named_temp(const char* fd_path, int directory);
-/// Renames the named temporary over `target` beside it; true once done. The
-/// caller blocks the cleanup signals for good first, so that no handler can
-/// remove the published file under the temporary's old name.
+/// Renames the named temporary over `target` beside it; true once done. As
+/// for link_named_temp, the caller blocks the cleanup signals for good first.
 bool rename_named_temp(const char* target);
 /// Removes the named temporary, if there is one.
 void remove_named_temp();
