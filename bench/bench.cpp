@@ -218,7 +218,7 @@ void shown(const std::string& what, const std::vector<double>& floor,
 }
 
 struct tools {
-  std::string borven, xxd, cat, writer, write_only, format_free, work;
+  std::string borven, quiet, xxd, cat, writer, write_only, format_free, work;
 };
 
 int targets(const tools& t)
@@ -244,10 +244,29 @@ int targets(const tools& t)
       false,
       w};
   const command true_cmd{{"/bin/true"}, "/dev/null", ""};
+  // The CMake helper's quiet step around the same call: to a header that is
+  // not there, over one whose text stays the same (compared, left alone),
+  // and over one written again whatever its text (as for make).
+  const command quiet_absent{
+      {t.quiet, t.borven, w + "/small.tim", w + "/quiet-absent.h", "pal"},
+      "/dev/null",
+      w + "/quiet-absent.h"};
+  const command quiet_existing{
+      {t.quiet, t.borven, w + "/small.tim", w + "/quiet-existing.h", "pal"},
+      "/dev/null",
+      ""};
+  const command quiet_always{{t.quiet, "--always-write", t.borven,
+                              w + "/small.tim", w + "/quiet-always.h", "pal"},
+                             "/dev/null",
+                             ""};
   run_once(existing);
   run_once(writer_existing);
-  const auto calls = rounds_of(
-      {absent, writer_absent, existing, writer_existing, true_cmd}, 51, 30);
+  run_once(quiet_existing);
+  run_once(quiet_always);
+  const auto calls =
+      rounds_of({absent, writer_absent, existing, writer_existing, true_cmd,
+                 quiet_absent, quiet_existing, quiet_always},
+                51, 30);
 
   // 64 MiB of CLUT: to a file, each run starting from the same state (its
   // output removed, dirty pages written out), and to /dev/null.
@@ -290,6 +309,12 @@ int targets(const tools& t)
           1.10);
   at_most("per call, header existing", calls[2], "atomic writer, rename",
           calls[3], 1.10);
+  at_most("quiet step, header absent", calls[5], "borven, header absent",
+          calls[0], 2.00);
+  at_most("quiet step, header unchanged", calls[6], "borven, existing",
+          calls[2], 2.00);
+  at_most("quiet step, always written", calls[7], "borven, existing", calls[2],
+          2.00);
   at_most("64 MiB to a file", to_file[0], "cat, same size", to_file[1], 1.35);
   at_most("64 MiB to /dev/null", to_null[0], "formatting-free loop", to_null[1],
           1.25);
@@ -363,15 +388,16 @@ int main(int argc, char** argv)
 {
   const bool scale = argc > 1 && std::strcmp(argv[1], "--scaling") == 0;
   const int first = scale ? 2 : 1;
-  if (argc < first + 7) {
+  if (argc < first + 8) {
     std::fputs(
-        "usage: bench [--scaling] <borven> <xxd> <cat> <atomic-writer> "
-        "<write-only> <format-free> <work-dir> [<tim> <bytes> file|null]...\n",
+        "usage: bench [--scaling] <borven> <borven-quiet> <xxd> <cat> "
+        "<atomic-writer> <write-only> <format-free> <work-dir> "
+        "[<tim> <bytes> file|null]...\n",
         stderr);
     return 2;
   }
   const tools t{argv[first],     argv[first + 1], argv[first + 2],
                 argv[first + 3], argv[first + 4], argv[first + 5],
-                argv[first + 6]};
-  return scale ? scaling(t, argc - first - 7, argv + first + 7) : targets(t);
+                argv[first + 6], argv[first + 7]};
+  return scale ? scaling(t, argc - first - 8, argv + first + 8) : targets(t);
 }
