@@ -248,15 +248,15 @@ int targets(const tools& t)
   // not there, over one whose text stays the same (compared, left alone),
   // and over one written again whatever its text (as for make).
   const command quiet_absent{
-      {t.quiet, t.borven, w + "/small.tim", w + "/quiet-absent.h", "pal"},
+      {t.quiet, w + "/small.tim", w + "/quiet-absent.h", "pal"},
       "/dev/null",
       w + "/quiet-absent.h"};
   const command quiet_existing{
-      {t.quiet, t.borven, w + "/small.tim", w + "/quiet-existing.h", "pal"},
+      {t.quiet, w + "/small.tim", w + "/quiet-existing.h", "pal"},
       "/dev/null",
       ""};
-  const command quiet_always{{t.quiet, "--always-write", t.borven,
-                              w + "/small.tim", w + "/quiet-always.h", "pal"},
+  const command quiet_always{{t.quiet, "--always-write", w + "/small.tim",
+                              w + "/quiet-always.h", "pal"},
                              "/dev/null",
                              ""};
   run_once(existing);

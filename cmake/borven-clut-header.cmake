@@ -1,5 +1,5 @@
-# The build rules that turn TIMs into CLUT headers with borven::borven, run
-# through borven::quiet so that a build shows the tool's text only for a run
+# The build rules that turn TIMs into CLUT headers with borven's quiet build
+# step, borven::quiet, which holds the tool and shows its text only for a run
 # that fails.
 #
 # borven_clut_header(TIM <file.tim> [OUTPUT <header>] [LABEL <name>]
@@ -178,11 +178,12 @@ function(_borven_header_rule caller out)
     list(APPEND step_options --always-write)
   endif()
   # Naming the tools' targets in DEPENDS makes a new build of the tool, or a
-  # newly installed one, regenerate the header as an edited TIM does.
+  # newly installed one, regenerate the header as an edited TIM does; the
+  # step holds the same core as the tool, and both are installed together.
   add_custom_command(
     OUTPUT "${header}"
     COMMAND ${BORVEN_LAUNCHER} $<TARGET_FILE:borven::quiet> ${step_options}
-            $<TARGET_FILE:borven::borven> "${tim}" "${header}" "${label}"
+            "${tim}" "${header}" "${label}"
     DEPENDS "${tim}" borven::borven borven::quiet
     COMMENT "Generating ${output} from ${arg_TIM}"
     VERBATIM)

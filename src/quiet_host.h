@@ -1,4 +1,4 @@
-// What the quiet build step needs of its host: starting a program with its
+// What the quiet build step needs of its host: running the tool with its
 // console text captured, and reading and replacing files.
 #pragma once
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-/// Runs args[0] with the rest as its arguments and waits for it; `text` gets
-/// all it wrote to standard output and standard error, in order. Returns its
-/// exit status, or -1 when it could not start or did not exit (then `text`
-/// says why).
-int run_captured(const std::vector<std::string>& args, std::string& text);
+/// Runs the tool's entry on `args` (input, output, label) in a child process
+/// and waits for it; `text` gets all the tool printed. Returns its exit
+/// status, or -1 when it could not start or did not exit (then `text` says
+/// why).
+int run_tool_captured(const std::vector<std::string>& args, std::string& text);
 /// True when `path` itself (not through a link) is a regular file.
 bool is_plain_file(const std::string& path);
 /// Reads all of `path` into `contents`; false when it cannot be read.

@@ -1,7 +1,6 @@
-// POSIX side of the quiet build step: the tool started with posix_spawn and
+// POSIX side of the quiet build step: the tool's entry run in a forked child,
 // its console read through a pipe.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -15,8 +14,7 @@
 
 #include "quiet_host.h"
 #include "quiet_step.h"
-
-extern char** environ;
+#include "run_control.h"
 
 namespace {
 
@@ -40,47 +38,48 @@ bool read_all(int fd, std::string& text)
 
 }  // namespace
 
-int run_captured(const std::vector<std::string>& args, std::string& text)
+int run_tool_captured(const std::vector<std::string>& args, std::string& text)
 {
   int ends[2];
   if (::pipe(ends) != 0) {
     text = std::string("cannot make a pipe: ") + std::strerror(errno) + "\n";
     return -1;
   }
-  // The read end must not stay open in the child, or the pipe never ends.
-  ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-  ::posix_spawn_file_actions_addclose(&actions, ends[1]);
-  std::vector<char*> argv;
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int failed =
-      ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(ends[1]);
-  if (failed != 0) {
+  // The child takes over this process's streams: nothing may wait in them.
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    text = std::string("cannot start borven: ") + std::strerror(errno) + "\n";
     ::close(ends[0]);
-    text = "cannot start " + args[0] + ": " + std::strerror(failed) + "\n";
+    ::close(ends[1]);
     return -1;
   }
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::dup2(ends[1], STDOUT_FILENO) < 0 ||
+        ::dup2(ends[1], STDERR_FILENO) < 0)
+      ::_exit(127);
+    ::close(ends[1]);
+    std::vector<std::string> tool_args = {"borven"};
+    tool_args.insert(tool_args.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : tool_args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    run_tool(static_cast<int>(tool_args.size()), argv.data());
+  }
+  ::close(ends[1]);
   read_all(ends[0], text);
   ::close(ends[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
-      text += std::string("cannot wait for ") + args[0] + ": " +
-              std::strerror(errno) + "\n";
+      text +=
+          std::string("cannot wait for borven: ") + std::strerror(errno) + "\n";
       return -1;
     }
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  text +=
-      args[0] + " ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
+  text += "borven ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
   return -1;
 }
 

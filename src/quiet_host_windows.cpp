@@ -1,19 +1,24 @@
-// Windows side of the quiet build step: the tool started with CreateProcessW
-// and its console read through a pipe; paths are UTF-8 inside, wide outside.
+// Windows side of the quiet build step: the tool's entry run in a second
+// start of this program (Windows has no fork), its console read through a
+// pipe; paths are UTF-8 inside, wide outside.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "quiet_host.h"
 #include "quiet_step.h"
+#include "run_control.h"
 
 namespace {
 
 constexpr DWORD read_block = 4096;
+// The first argument of the second start, which runs the tool itself.
+constexpr wchar_t run_tool_mode[] = L"--run-tool";
 
 std::wstring widen(const std::string& text)
 {
@@ -69,8 +74,22 @@ std::string last_error(const std::string& what)
 
 }  // namespace
 
-int run_captured(const std::vector<std::string>& args, std::string& text)
+int run_tool_captured(const std::vector<std::string>& args, std::string& text)
 {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, &self[0],
+                                              static_cast<DWORD>(self.size()));
+    if (length == 0) {
+      text = last_error("cannot find borven-quiet itself");
+      return -1;
+    }
+    if (length < self.size()) {
+      self.resize(length);
+      break;
+    }
+    self.resize(self.size() * 2);
+  }
   SECURITY_ATTRIBUTES inherit{};
   inherit.nLength = sizeof inherit;
   inherit.bInheritHandle = TRUE;
@@ -83,8 +102,11 @@ int run_captured(const std::vector<std::string>& args, std::string& text)
   // Only the write end goes to the child, or the pipe never ends.
   ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   std::wstring line;
+  append_quoted(line, self);
+  line += L' ';
+  line += run_tool_mode;
   for (const std::string& arg : args) {
-    if (!line.empty()) line += L' ';
+    line += L' ';
     append_quoted(line, widen(arg));
   }
   STARTUPINFOW startup{};
@@ -95,11 +117,11 @@ int run_captured(const std::vector<std::string>& args, std::string& text)
   startup.hStdError = write_end;
   PROCESS_INFORMATION process{};
   const BOOL started =
-      ::CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                       nullptr, &startup, &process);
+      ::CreateProcessW(self.c_str(), &line[0], nullptr, nullptr, TRUE, 0,
+                       nullptr, nullptr, &startup, &process);
   ::CloseHandle(write_end);
   if (!started) {
-    text = last_error("cannot start " + args[0]);
+    text = last_error("cannot start borven");
     ::CloseHandle(read_end);
     return -1;
   }
@@ -168,5 +190,13 @@ int wmain(int argc, wchar_t** argv)
 {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
+  if (argc > 1 && std::wcscmp(argv[1], run_tool_mode) == 0) {
+    // The tool's own command line, as main_windows.cpp hands it over.
+    args[0] = "borven";
+    std::vector<char*> pointers;
+    for (std::string& arg : args) pointers.push_back(&arg[0]);
+    pointers.push_back(nullptr);
+    run_tool(static_cast<int>(args.size()), pointers.data());
+  }
   return run_quiet_step(args);
 }

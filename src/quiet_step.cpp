@@ -15,7 +15,7 @@
 namespace {
 
 constexpr char usage[] =
-    "usage: borven-quiet [--verbose] [--always-write] <borven> <infile.tim> "
+    "usage: borven-quiet [--verbose] [--always-write] <infile.tim> "
     "<outfile.h> <label>\n";
 
 // Everything the tool printed, under a line naming the TIM, so that a build
@@ -45,22 +45,20 @@ int run_quiet_step(const std::vector<std::string>& args)
       break;
     }
   }
-  if (args.size() != first + 4) {
+  if (args.size() != first + 3) {
     write_console(stderr, usage);
     return 2;
   }
-  const std::string& tim = args[first + 1];
-  const std::string& header = args[first + 2];
+  const std::string& tim = args[first];
+  const std::string& header = args[first + 1];
 
   // Over an existing header the tool writes a file beside it, which then
   // replaces the header only if the text differs. A link, a device or a
   // missing header gets the tool's own handling of the path.
   const bool compare = !always_write && is_plain_file(header);
   const std::string written = compare ? temporary_beside(header) : header;
-  std::vector<std::string> command = {args[first], tim, written,
-                                      args[first + 3]};
   std::string text;
-  const int status = run_captured(command, text);
+  const int status = run_tool_captured({tim, written, args[first + 2]}, text);
   if (status != 0) {
     if (compare) remove_file(written);
     return report_failure(tim, status, text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
-/// Runs `[--verbose] [--always-write] <borven> <infile.tim> <outfile.h> <label>`; returns the
-/// exit status for the process: 0 when the header holds the TIM's CLUT.
+/// Runs `[--verbose] [--always-write] <infile.tim> <outfile.h> <label>`;
+/// returns the exit status for the process: 0 when the header holds the
+/// TIM's CLUT.
 int run_quiet_step(const std::vector<std::string>& args);
