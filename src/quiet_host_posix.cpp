@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,9 +63,9 @@ int run_tool_captured(const std::vector<std::string>& args, std::string& text)
     ::close(ends[1]);
     std::vector<std::string> tool_args = {"borven"};
     tool_args.insert(tool_args.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : tool_args) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv(tool_args.size() + 1, nullptr);
+    std::transform(tool_args.begin(), tool_args.end(), argv.begin(),
+                   [](std::string& arg) { return arg.data(); });
     run_tool(static_cast<int>(tool_args.size()), argv.data());
   }
   ::close(ends[1]);

@@ -194,7 +194,8 @@ int wmain(int argc, wchar_t** argv)
     // The tool's own command line, as main_windows.cpp hands it over.
     args[0] = "borven";
     std::vector<char*> pointers;
-    for (std::string& arg : args) pointers.push_back(&arg[0]);
+    pointers.reserve(args.size() + 1);
+    for (std::string& arg : args) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
     run_tool(static_cast<int>(args.size()), pointers.data());
   }
