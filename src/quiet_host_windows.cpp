@@ -12,7 +12,7 @@
 
 #include "quiet_host.h"
 #include "quiet_step.h"
-#include "run_control.h"
+#include "windows_arguments.h"
 
 namespace {
 
@@ -29,18 +29,6 @@ std::wstring widen(const std::string& text)
   ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], length);
   wide.resize(static_cast<std::size_t>(length) - 1);
   return wide;
-}
-
-std::string narrow(const wchar_t* text)
-{
-  const int length =
-      ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return std::string();
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], length, nullptr,
-                        nullptr);
-  utf8.resize(static_cast<std::size_t>(length) - 1);
-  return utf8;
 }
 
 // One argument as the C runtime's parser reads it back: quoted when it holds
@@ -188,16 +176,11 @@ void write_console(std::FILE* stream, const std::string& text)
 
 int wmain(int argc, wchar_t** argv)
 {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
+  std::vector<std::string> args = utf8_arguments(argc, argv);
   if (argc > 1 && std::wcscmp(argv[1], run_tool_mode) == 0) {
-    // The tool's own command line, as main_windows.cpp hands it over.
-    args[0] = "borven";
-    std::vector<char*> pointers;
-    pointers.reserve(args.size() + 1);
-    for (std::string& arg : args) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    run_tool(static_cast<int>(args.size()), pointers.data());
+    args.erase(args.begin() + 1);
+    run_tool_on(args);
   }
+  args.erase(args.begin());
   return run_quiet_step(args);
 }

@@ -131,3 +131,51 @@ function(check_dump work)
                         "the TIM holds\n${expected}")
   endif()
 endfunction()
+
+# Sets `emulator` to the one that runs mipsel programs when CROSS is on;
+# ends the script as skipped when the cross tools are missing.
+macro(cross_emulator_or_skip)
+  set(emulator "")
+  if(CROSS)
+    find_cross_tools(reason)
+    if(reason)
+      message("SKIPPED: ${reason}")
+      return()
+    endif()
+    set(emulator "${cross_run}")
+  endif()
+endmacro()
+
+# Sets `out_var` to the time `path` was last modified, to the nanosecond.
+function(modified_time path out_var)
+  execute_process(COMMAND stat -c %y "${path}" OUTPUT_VARIABLE time
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set(${out_var} "${time}" PARENT_SCOPE)
+endfunction()
+
+# Writes new bytes into `tim` at `offset`, among its pixels, so that its
+# CLUT stays as it was; fails if the file did not change.
+function(edit_pixels tim offset)
+  file(SHA256 "${tim}" before)
+  execute_process(
+    COMMAND sh -c "printf '\\125\\252\\125\\252' | dd of='${tim}' bs=1 seek=${offset} conv=notrunc 2>/dev/null"
+    COMMAND_ERROR_IS_FATAL ANY)
+  file(SHA256 "${tim}" after)
+  if(before STREQUAL after)
+    message(FATAL_ERROR "the pixel edit changed nothing in ${tim}")
+  endif()
+endfunction()
+
+# Breaks `tim` and builds `work`/build, which must fail with all of borven's
+# text, banner and error line, under the TIM's name.
+function(expect_broken_tim_named work tim)
+  file(WRITE "${tim}" "not a TIM")
+  build_downstream("${work}" status log)
+  string(REPLACE "\r\n" "\n" log "${log}")
+  string(FIND "${log}" "borven-quiet: borven failed on ${tim} (exit status 1):\n\nBORVEN --- TIM CLUT EXTRACTOR\n" at_name)
+  string(FIND "${log}" "\n*** ERROR: NOT A TIM FILE!!!\n" at_error)
+  if(status EQUAL 0 OR at_name EQUAL -1 OR at_error EQUAL -1)
+    message(SEND_ERROR "broken TIM: status ${status}, the log lacks the TIM's "
+                       "name, the banner or the error line\n${log}")
+  endif()
+endfunction()

@@ -2,15 +2,7 @@
 # cross-compiled for mipsel, runs it and compares what it printed with the
 # CLUT in its TIM.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
-set(emulator "")
-if(CROSS)
-  find_cross_tools(reason)
-  if(reason)
-    message("SKIPPED: ${reason}")
-    return()
-  endif()
-  set(emulator "${cross_run}")
-endif()
+cross_emulator_or_skip()
 
 copy_downstream("${WORK}")
 string(REPLACE "," ";" tim_args "${TIM}")

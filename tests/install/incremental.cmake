@@ -3,15 +3,7 @@
 # mipsel (CROSS): what each edit of the TIM makes the build do, and what the
 # build log shows.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
-set(emulator "")
-if(CROSS)
-  find_cross_tools(reason)
-  if(reason)
-    message("SKIPPED: ${reason}")
-    return()
-  endif()
-  set(emulator "${cross_run}")
-endif()
+cross_emulator_or_skip()
 if(GENERATOR STREQUAL "Ninja")
   find_ninja(reason)
   if(reason)
@@ -49,26 +41,13 @@ function(expect_runs what runs compiles)
   endif()
 endfunction()
 
-function(modified_time path out_var)
-  execute_process(COMMAND stat -c %y "${path}" OUTPUT_VARIABLE time
-                  COMMAND_ERROR_IS_FATAL ANY)
-  set(${out_var} "${time}" PARENT_SCOPE)
-endfunction()
-
 expect_runs("first build" 1 ON)
 check_dump("${work}" ${emulator})
 expect_build("${work}" "nothing changed" OFF)
 
 # New bytes among the pixels, behind the CLUT block (12 + 2 * 32 bytes after
 # the 8 of the file header) and the pixel block's own 12-byte header.
-file(SHA256 "${tim}" before)
-execute_process(
-  COMMAND sh -c "printf '\\125\\252\\125\\252' | dd of='${tim}' bs=1 seek=96 conv=notrunc 2>/dev/null"
-  COMMAND_ERROR_IS_FATAL ANY)
-file(SHA256 "${tim}" after)
-if(before STREQUAL after)
-  message(FATAL_ERROR "the pixel edit changed nothing in ${tim}")
-endif()
+edit_pixels("${tim}" 96)
 modified_time("${header}" header_time)
 if(GENERATOR MATCHES "Ninja")
   # The header keeps its text and its time, and Ninja, looking at it again
@@ -94,11 +73,4 @@ check_dump("${work}" ${emulator})
 
 # A broken TIM: the build fails, and its log holds all of borven's text
 # under the TIM's name.
-file(WRITE "${tim}" "not a TIM")
-build_downstream("${work}" status log)
-string(FIND "${log}" "borven-quiet: borven failed on ${tim} (exit status 1):\n\nBORVEN --- TIM CLUT EXTRACTOR\n" at_name)
-string(FIND "${log}" "\n*** ERROR: NOT A TIM FILE!!!\n" at_error)
-if(status EQUAL 0 OR at_name EQUAL -1 OR at_error EQUAL -1)
-  message(SEND_ERROR "broken TIM: status ${status}, the log lacks the TIM's "
-                     "name, the banner or the error line\n${log}")
-endif()
+expect_broken_tim_named("${work}" "${tim}")

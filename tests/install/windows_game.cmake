@@ -54,26 +54,13 @@ function(check_windows_dump)
   endif()
 endfunction()
 
-function(modified_time path out_var)
-  execute_process(COMMAND stat -c %y "${path}" OUTPUT_VARIABLE time
-                  COMMAND_ERROR_IS_FATAL ANY)
-  set(${out_var} "${time}" PARENT_SCOPE)
-endfunction()
-
 expect_build("${work}" "first build" ON)
 check_windows_dump()
 expect_build("${work}" "nothing changed" OFF)
 
 # Pixels changed behind the CLUT block (12 + 2 * 256 bytes after the file's
 # 8) and the pixel block's header: with Ninja the header stays untouched.
-file(SHA256 "${tim}" before)
-execute_process(
-  COMMAND sh -c "printf '\\125\\252' | dd of='${tim}' bs=1 seek=540 conv=notrunc 2>/dev/null"
-  COMMAND_ERROR_IS_FATAL ANY)
-file(SHA256 "${tim}" after)
-if(before STREQUAL after)
-  message(FATAL_ERROR "the pixel edit changed nothing in ${tim}")
-endif()
+edit_pixels("${tim}" 540)
 modified_time("${header}" header_time)
 expect_build("${work}" "pixels edited" ON)
 modified_time("${header}" time_now)
@@ -87,14 +74,6 @@ run_or_fail("${MAKE_TIM}" 8 256 1 "${tim}" 52)
 expect_build("${work}" "CLUT edited" ON)
 check_windows_dump()
 
-file(WRITE "${tim}" "not a TIM")
-build_downstream("${work}" status log)
-string(FIND "${log}" "borven-quiet: borven failed on ${tim} (exit status 1):" at_name)
-string(FIND "${log}" "BORVEN --- TIM CLUT EXTRACTOR" at_banner)
-string(FIND "${log}" "*** ERROR: NOT A TIM FILE!!!" at_error)
-if(status EQUAL 0 OR at_name EQUAL -1 OR at_banner EQUAL -1 OR at_error EQUAL -1)
-  message(FATAL_ERROR "broken TIM: status ${status}, the log lacks the TIM's "
-                      "name, the banner or the error line\n${log}")
-endif()
+expect_broken_tim_named("${work}" "${tim}")
 message("${GENERATOR} build of the Windows game under Wine: quiet, and the "
         "failure shown")
