@@ -17,6 +17,17 @@ install(CODE [[
   endif()
 ]])
 install(TARGETS borven EXPORT borven-targets)
+# The page is dated as the packages are, from the source epoch.
+include(cmake/source_epoch.cmake)
+borven_source_date(borven_man_date "%Y-%m-%d" "${PROJECT_SOURCE_DIR}")
+# A commit moves that date: configure again after one.
+execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" rev-parse
+                        --path-format=absolute --git-path logs/HEAD
+                OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+if(head_log AND EXISTS "${head_log}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
+endif()
 configure_file(doc/borven.1.in doc/borven.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

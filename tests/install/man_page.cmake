@@ -43,3 +43,13 @@ foreach(quoted IN LISTS messages)
     message(SEND_ERROR "the man page lacks the message: ${line}")
   endif()
 endforeach()
+
+# Dated as the packages are: the day of the last commit, or SOURCE_DATE_EPOCH.
+include(${SOURCE_DIR}/cmake/source_epoch.cmake)
+borven_source_epoch(epoch "${SOURCE_DIR}")
+execute_process(COMMAND date -u +%F -d "@${epoch}" OUTPUT_VARIABLE day
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(STRINGS "${page}" title REGEX "^\\.TH ")
+if(NOT title MATCHES "^\\.TH BORVEN 1 ${day} \"borven ")
+  message(SEND_ERROR "the man page is not dated ${day}: ${title}")
+endif()
