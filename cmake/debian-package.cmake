@@ -32,12 +32,6 @@ function(compress path)
   execute_process(COMMAND "${gzip}" -9nf "${path}" COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-# Stripped as dh_strip strips a program.
-execute_process(
-  COMMAND "${CPACK_BORVEN_STRIP}" --remove-section=.comment
-          --remove-section=.note "${root}/bin/borven"
-  COMMAND_ERROR_IS_FATAL ANY)
-
 compress("${root}/share/man/man1/borven.1")
 
 # The licence in Debian's machine-readable form, from LICENSE itself.
