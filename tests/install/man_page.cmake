@@ -1,11 +1,12 @@
 # The man page renders without a warning from groff or mandoc, and lists
 # every message the tool can print.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
-find_man_linter(reason)
-if(reason)
-  message("SKIPPED: ${reason}")
+if(SKIP_MAN_LINTER)
+  message("SKIPPED: ${SKIP_MAN_LINTER}")
   return()
 endif()
+set(groff "${GROFF}")
+set(mandoc "${MANDOC}")
 
 set(page "${BUILD_DIR}/doc/borven.1")
 function(lint)
