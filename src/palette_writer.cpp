@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "formatter_forms.h"
 #include "run_control.h"
 
 #if defined(__SSE2__)
