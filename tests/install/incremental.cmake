@@ -4,12 +4,9 @@
 # build log shows.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 cross_emulator_or_skip()
-if(GENERATOR STREQUAL "Ninja")
-  find_ninja(reason)
-  if(reason)
-    message("SKIPPED: ${reason}")
-    return()
-  endif()
+if(GENERATOR STREQUAL "Ninja" AND SKIP_NINJA)
+  message("SKIPPED: ${SKIP_NINJA}")
+  return()
 endif()
 
 set(work "${WORK}")

@@ -1,7 +1,7 @@
 # cpack's TGZ holds the installed files byte for byte. The DEB holds them as
 # Debian's rules ask, and differs from the plain install exactly there:
-# - bin/borven and libexec/borven/borven-quiet are stripped (the installed
-#   ones stripped as dh_strip does);
+# - bin/borven and libexec/borven/borven-quiet are the installed ones,
+#   stripped as every install is, and smaller than the build tree's;
 # - the man page is share/man/man1/borven.1.gz (gzip -9n of the installed);
 # - share/doc/borven/copyright, Debian's machine-readable form of LICENSE;
 # - share/doc/borven/changelog.gz (gzip -9n), this version, dated from the
@@ -77,21 +77,21 @@ unpack_and_list("${data}" "${parts}/data" usr "${in_deb}")
 
 set(programs bin/borven libexec/borven/borven-quiet)
 set(unchanged ${expected})
-list(REMOVE_ITEM unchanged ${man} ${programs})
+list(REMOVE_ITEM unchanged ${man})
 foreach(file IN LISTS unchanged)
   expect_same_file("${data_dir}/${file}" "${PREFIX}/${file}")
 endforeach()
 
-foreach(program IN LISTS programs)
-  cmake_path(GET program FILENAME name)
-  file(COPY_FILE "${PREFIX}/${program}" "${WORK}/${name}.stripped")
-  run_or_fail("${STRIP}" --remove-section=.comment --remove-section=.note
-              "${WORK}/${name}.stripped")
-  expect_same_file("${data_dir}/${program}" "${WORK}/${name}.stripped")
+# Program in the DEB, and the build tree's file it was installed from.
+foreach(pair IN ITEMS "bin/borven;${BUILT}"
+                      "libexec/borven/borven-quiet;${BUILT_QUIET}")
+  list(GET pair 0 program)
+  list(GET pair 1 built)
   file(SIZE "${data_dir}/${program}" stripped_size)
-  file(SIZE "${PREFIX}/${program}" installed_size)
-  if(NOT stripped_size LESS installed_size)
-    message(SEND_ERROR "strip left ${program} as large as installed")
+  file(SIZE "${built}" built_size)
+  if(NOT stripped_size LESS built_size)
+    message(SEND_ERROR "the DEB's ${program} is as large as the build "
+                       "tree's: not stripped")
   endif()
 endforeach()
 

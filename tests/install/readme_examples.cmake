@@ -124,10 +124,9 @@ function(build_game game generator program tim)
   expect_game("${game}/build/${program}" "${tim}" ${emulator})
 endfunction()
 
-find_ninja(no_ninja)
 set(generators "${GENERATOR}")
 foreach(other IN ITEMS Ninja "Unix Makefiles")
-  if(NOT other STREQUAL GENERATOR AND NOT (other STREQUAL "Ninja" AND no_ninja))
+  if(NOT other STREQUAL GENERATOR AND NOT (other STREQUAL "Ninja" AND SKIP_NINJA))
     list(APPEND generators "${other}")
   endif()
 endforeach()
@@ -235,13 +234,12 @@ if(NOT "${toolchain}\n" STREQUAL installed)
   message(SEND_ERROR "README's toolchain file:\n${toolchain}\ninstalled:\n"
                      "${installed}")
 endif()
-find_cross_tools(no_cross)
-if(no_cross)
-  message("SKIPPED: the mipsel build of the README's layout, ${no_cross}")
+if(SKIP_CROSS_TOOLS)
+  message("SKIPPED: the mipsel build of the README's layout, ${SKIP_CROSS_TOOLS}")
 else()
   set(game "${WORK}/layout_target_form")
   file(WRITE "${game}/mipsel-linux-gnu.cmake" "${toolchain}\n")
-  set(emulator "${cross_run}")
+  set(emulator "${CROSS_RUN}")
   build_game("${game}" "${GENERATOR}" src/game "${game}/src/gfx/font.tim"
              "-DCMAKE_TOOLCHAIN_FILE=${game}/mipsel-linux-gnu.cmake"
              "-Dborven_DIR=${PREFIX}/lib/cmake/borven"
@@ -258,8 +256,8 @@ run_or_fail("${PREFIX}/bin/borven" "${SOURCE_DIR}/examples/sample4.tim"
             "${unit}/font.h" font)
 file(WRITE "${unit}/upload.c" "${upload}\n")
 set(compilers cc)
-if(NOT no_cross)
-  list(APPEND compilers "${cross_cc}")
+if(NOT SKIP_CROSS_TOOLS)
+  list(APPEND compilers "${CROSS_CC}")
 endif()
 separate_arguments(strict_flags UNIX_COMMAND "${strict}")
 foreach(compiler IN LISTS compilers)
@@ -327,9 +325,8 @@ expect_in_man_page("CMake example" "${cmake_example}")
 # directory, none to the sources.
 readme_block("## Using it from a Makefile" "```make" makefile)
 expect_in_man_page("Makefile" "${makefile}")
-find_make(reason)
-if(reason)
-  message("SKIPPED: ${reason}")
+if(SKIP_MAKE)
+  message("SKIPPED: ${SKIP_MAKE}")
   return()
 endif()
 set(game "${WORK}/make")
@@ -340,7 +337,7 @@ write_game_units("${game}" font-big.h font_big)
 # Runs make in the game with the installed tool and the given settings; sets
 # `status_var` and `log_var` to its status and all it printed.
 function(run_make status_var log_var)
-  execute_process(COMMAND "${make}" -C "${game}" "BORVEN=${PREFIX}/bin/borven"
+  execute_process(COMMAND "${MAKE_PROGRAM}" -C "${game}" "BORVEN=${PREFIX}/bin/borven"
                           "CFLAGS=${strict}" ${ARGN}
                   RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   set(${status_var} "${status}" PARENT_SCOPE)

@@ -6,11 +6,11 @@
 #         -DWORK=<dir> -P tests/install/windows_game.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 set(DOWNSTREAM "${SOURCE_DIR}/tests/downstream")
-find_ninja(reason)
-if(reason)
-  set(GENERATOR "Unix Makefiles")
-else()
+find_program(ninja ninja)
+if(ninja)
   set(GENERATOR Ninja)
+else()
+  set(GENERATOR "Unix Makefiles")
 endif()
 find_program(wine wine REQUIRED)
 find_program(mingw_cc NAMES x86_64-w64-mingw32-gcc-win32 x86_64-w64-mingw32-gcc
