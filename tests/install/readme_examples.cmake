@@ -265,6 +265,23 @@ foreach(compiler IN LISTS compilers)
               WORKING_DIRECTORY "${unit}")
 endforeach()
 
+# The quiet step's failure as "Quiet builds" shows it, for the sample cut
+# inside its CLUT and put where the README's game has it.
+readme_block("### Quiet builds" "```" failure)
+set(dir "${WORK}/quiet")
+file(MAKE_DIRECTORY "${dir}")
+execute_process(COMMAND head -c 30 "${SOURCE_DIR}/examples/sample4.tim"
+                OUTPUT_FILE "${dir}/font.tim" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${PREFIX}/libexec/borven/borven-quiet"
+                        "${dir}/font.tim" "${dir}/font.h" font
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "${dir}/" "/home/me/game/gfx/" err "${err}")
+if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "${failure}\n"
+   OR EXISTS "${dir}/font.h")
+  message(SEND_ERROR "README's failing quiet step:\n${failure}\nthe step's "
+                     "(status ${status}):\n${out}${err}")
+endif()
+
 # The descriptor example appends the text alone, which then compiles.
 string(REGEX MATCH "`(borven a\\.tim /dev/fd/3 [^`]+)`" spelt "${readme}")
 set(command "${CMAKE_MATCH_1}")
