@@ -203,3 +203,30 @@ expect_refusal(target_form_bad_label
    borven_target_clut_headers(game INTERFACE TIMS gfx/1font.tim)"
   "the label \"1font\" made from the name of gfx/1font.tim starts with a digit"
   borven_target_clut_headers)
+
+# Two broken TIMs in one build that keeps going: the log names each, each
+# with borven's text.
+configure_calls(two_broken_tims
+  "borven_clut_header(TIM gfx/font.tim)
+   borven_clut_header(TIM gfx/menu.tim)
+   add_custom_target(headers ALL)
+   add_dependencies(headers borven_font borven_menu)"
+  status log)
+set(src "${WORK}/two_broken_tims/src")
+file(WRITE "${src}/gfx/font.tim" "not a TIM")
+file(WRITE "${src}/gfx/menu.tim" "nor this")
+if(GENERATOR MATCHES "Ninja")
+  set(keep_going -k 0)
+else()
+  set(keep_going -k)
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}/two_broken_tims/build"
+                        --parallel 4 -- ${keep_going}
+                RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+foreach(tim IN ITEMS font menu)
+  string(FIND "${log}" "borven-quiet: borven failed on ${src}/gfx/${tim}.tim (exit status 1):\n\nBORVEN --- TIM CLUT EXTRACTOR\n" at)
+  if(status EQUAL 0 OR at EQUAL -1)
+    message(SEND_ERROR "two broken TIMs: status ${status}, ${tim}.tim not "
+                       "named with borven's text:\n${log}")
+  endif()
+endforeach()
