@@ -230,3 +230,18 @@ foreach(tim IN ITEMS font menu)
                        "named with borven's text:\n${log}")
   endif()
 endforeach()
+
+# BORVEN_VERBOSE brings borven's whole text back into a build that succeeds.
+configure_calls(verbose
+  "set(BORVEN_VERBOSE ON)
+   borven_clut_header(TIM gfx/font.tim)
+   add_custom_target(headers ALL)
+   add_dependencies(headers borven_font)"
+  status log)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}/verbose/build"
+                RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT status EQUAL 0 OR NOT log MATCHES
+   "\nBORVEN --- TIM CLUT EXTRACTOR\n[^\n]*\n\nClut size: 44\n")
+  message(SEND_ERROR "BORVEN_VERBOSE: status ${status}, no banner and "
+                     "report:\n${log}")
+endif()
