@@ -1103,6 +1103,9 @@ struct planted_link {
   std::string target;     // where it points
   std::string out;        // the output path, from the scratch directory
   enum { precious, held, console, terminal, none } gets;  // when followed
+  // The kernel guards only the last link of a path it walks; the tool
+  // opens the output's directory by its path, that link last there.
+  bool kernel_guards = true;
 };
 
 TEST_F(SharedDirectoryTest, PlantedLinkIsNeverFollowedUnderProtectedSymlinks)
@@ -1133,7 +1136,7 @@ TEST_F(SharedDirectoryTest, PlantedLinkIsNeverFollowedUnderProtectedSymlinks)
       {"a link in the middle of a chain", "pal.h", (dir / "precious").string(),
        "chain.h", planted_link::precious},
       {"a directory on the way", "sub", dir.string(), "shared/sub/precious",
-       planted_link::precious},
+       planted_link::precious, false},
   };
   if (loop.name.empty())
     std::cout << "left out: a loop device (losetup cannot make one here)\n";
@@ -1144,7 +1147,8 @@ TEST_F(SharedDirectoryTest, PlantedLinkIsNeverFollowedUnderProtectedSymlinks)
   for (const planted_link& r : rows) {
     SCOPED_TRACE(r.name);
     plant_link(r.target, shared / r.link_name);
-    EXPECT_TRUE(kernel_refuses(dir / r.out)) << "the kernel lets a shell";
+    EXPECT_EQ(kernel_refuses(dir / r.out), r.kernel_guards)
+        << "the kernel's verdict on a shell's >";
     child_setup setup;
     setup.descriptors = {{3, held}};
     setup.seconds = 10;
@@ -1260,12 +1264,15 @@ TEST_F(SharedDirectoryTest, PlantedFileOrFifoIsRefusedWhereTheKernelRefuses)
     const fs::path planted = shared / "pal.h";
     if (r.kind == k::regular) {
       write_file(planted, std::string(previous_text));
-      ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
     } else if (r.kind == k::device) {
       ASSERT_EQ(::mknod(planted.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
     } else {
       ASSERT_EQ(::mkfifo(planted.c_str(), 0622), 0);
     }
+    ASSERT_EQ(
+        ::chmod(planted.c_str(),
+                r.kind == k::regular || r.kind == k::device ? 0666 : 0622),
+        0);
     ASSERT_EQ(::chown(planted.c_str(), planter, planter), 0);
     const int reader =
         r.kind == k::fifo
