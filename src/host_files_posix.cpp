@@ -150,7 +150,8 @@ target_kind look_at_target(const pending_output& out,
     return directory.immutable ? target_kind::unusable : target_kind::missing;
   }
   if (S_ISLNK(info.st_mode)) return target_kind::unusable;  // made a link since
-  if (open_is_protected(directory.info, info, ::geteuid()))
+  const uid_t caller = ::geteuid();
+  if (open_is_protected(directory.info, info, caller))
     return target_kind::unusable;
   // Devices, pipes and the like have no contents to protect.
   if (!S_ISREG(info.st_mode)) return target_kind::in_place;
@@ -158,8 +159,7 @@ target_kind look_at_target(const pending_output& out,
   // without opening it, so nothing watching the file sees it written.
   if (::faccessat(out.directory, name, W_OK, AT_EACCESS) != 0)
     return errno == ENOENT ? target_kind::vanished : target_kind::unusable;
-  if ((sticky_keeps(directory.info, info, ::geteuid()) &&
-       !may_override_sticky()) ||
+  if ((sticky_keeps(directory.info, info, caller) && !may_override_sticky()) ||
       directory.append_only || directory.immutable ||
       file_is_fixed(out.directory, name))
     return target_kind::unusable;

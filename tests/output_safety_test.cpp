@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -958,6 +959,28 @@ class kernel_setting {
   bool changed_ = false;
 };
 
+// Held by a test that switches those settings, from before it reads them
+// until it has put them back: tests running at the same time in other
+// processes switch them too.
+class settings_lock {
+ public:
+  settings_lock()
+      : fd_(::open("/tmp/borven-test-protected-settings.lock",
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+  {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~settings_lock()
+  {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  settings_lock(const settings_lock&) = delete;
+  settings_lock& operator=(const settings_lock&) = delete;
+
+ private:
+  int fd_;
+};
+
 constexpr uid_t planter = 1001;  // the other user, who plants files
 constexpr uid_t member = 1002;   // an ordinary user of the shared group
 constexpr gid_t shared_group = 1003;
@@ -1092,6 +1115,7 @@ class SharedDirectoryTest : public OutputSafetyTest {
       "cannot switch /proc/sys/fs/protected_* here";
 
  private:
+  settings_lock lock_;  // first in, last out
   kernel_setting symlinks_{"protected_symlinks"};
   kernel_setting regular_{"protected_regular"};
   kernel_setting fifos_{"protected_fifos"};
