@@ -1241,6 +1241,70 @@ TEST_F(SharedDirectoryTest, WithoutProtectedSymlinksALinkIsFollowedAsByAShell)
   ::close(held);
 }
 
+// The settings are read only where a shared directory is met; one that
+// cannot be read counts as on, whatever it holds.
+TEST_F(SharedDirectoryTest, SettingsAreReadOnlyWhenNeededAndUnreadableMeansOn)
+{
+  if (find_program("strace").empty()) GTEST_SKIP() << "needs strace";
+  if (!protect(0, 0)) GTEST_SKIP() << cannot_protect;
+  const fs::path shared = shared_dir("shared", 01777, 0);
+  plant_link((dir / "precious").string(), shared / "link.h");
+  write_file(shared / "file.h", std::string(previous_text));
+  ASSERT_EQ(::chown((shared / "file.h").c_str(), planter, planter), 0);
+  ASSERT_EQ(::mkfifo((shared / "fifo.h").c_str(), 0600), 0);
+  ASSERT_EQ(::chown((shared / "fifo.h").c_str(), planter, planter), 0);
+  const int reader =
+      ::open((shared / "fifo.h").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::vector<std::string> settings_only;
+  for (const char* name :
+       {"protected_symlinks", "protected_regular", "protected_fifos"})
+    settings_only.insert(settings_only.end(),
+                         {"-P", std::string("/proc/sys/fs/") + name});
+  struct row {
+    const char* name;
+    std::string out;
+    bool unreadable;  // every open of a setting fails with EACCES
+    int status;
+    bool reads;  // the run opens a setting
+  };
+  const row rows[] = {
+      {"a file in a directory of root's", "mine.h", false, 0, false},
+      {"a new file in the shared directory", "shared/new.h", false, 0, false},
+      {"a planted link, protection off", "shared/link.h", false, 0, true},
+      {"a planted link, setting unreadable", "shared/link.h", true, 1, true},
+      {"a planted file, setting unreadable", "shared/file.h", true, 1, true},
+      {"a planted FIFO, setting unreadable", "shared/fifo.h", true, 1, true},
+  };
+  int index = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / "precious", std::string(previous_text));
+    const fs::path log = dir / ("log" + std::to_string(index++));
+    std::vector<std::string> options = settings_only;
+    options.insert(options.end(),
+                   {"-f", "-o", log.string(), "-e", "trace=open,openat"});
+    if (r.unreadable)
+      options.insert(options.end(), {"-e", "inject=open,openat:error=EACCES"});
+    child_setup setup;
+    setup.wrapper = strace_with(options);
+    setup.seconds = 10;
+    const run_result run = run_borven({"in.tim", r.out, "pal"}, dir, setup);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.out, r.status == 0 ? console : banner_text + no_output_line);
+    EXPECT_EQ(
+        as_text(read_file(log)).find("/proc/sys/fs/") != std::string::npos,
+        r.reads)
+        << as_text(read_file(log));
+    if (r.status != 0) {
+      EXPECT_EQ(as_text(read_file(dir / "precious")), previous_text);
+      EXPECT_EQ(as_text(read_file(shared / "file.h")), previous_text);
+      EXPECT_EQ(available(reader), "");
+    }
+  }
+  ::close(reader);
+}
+
 enum class planted_kind { regular, fifo, unread_fifo, device };
 
 // fs.protected_regular and fs.protected_fifos: a file or FIFO another user
