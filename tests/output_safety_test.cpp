@@ -1132,9 +1132,11 @@ struct planted_link {
   bool kernel_guards = true;
 };
 
-TEST_F(SharedDirectoryTest, PlantedLinkIsNeverFollowedUnderProtectedSymlinks)
+// fs.protected_symlinks: a link another user planted in /tmp is followed
+// only where a shell's `>` would follow it, to a file, a device or one of the
+// caller's descriptors alike.
+TEST_F(SharedDirectoryTest, PlantedLinkIsFollowedOnlyWhereTheKernelWould)
 {
-  if (!protect(1, 0)) GTEST_SKIP() << cannot_protect;
   const fs::path shared = shared_dir("shared", 01777, 0);
   write_file(dir / "rootdb", std::string(previous_text));
   const int held = ::open((dir / "rootdb").c_str(), O_RDWR | O_CLOEXEC);
@@ -1168,77 +1170,73 @@ TEST_F(SharedDirectoryTest, PlantedLinkIsNeverFollowedUnderProtectedSymlinks)
     rows.push_back({"a loop device", "pal.h", loop.name, "shared/pal.h",
                     planted_link::none});
   const bytes loop_bytes = read_file(dir / "loop.img");
-  for (const planted_link& r : rows) {
-    SCOPED_TRACE(r.name);
-    plant_link(r.target, shared / r.link_name);
-    EXPECT_EQ(kernel_refuses(dir / r.out), r.kernel_guards)
-        << "the kernel's verdict on a shell's >";
-    child_setup setup;
-    setup.descriptors = {{3, held}};
-    setup.seconds = 10;
-    setup.copied_tool = true;  // were /proc/self/exe followed, a copy goes
-    const run_result run = run_borven({"in.tim", r.out, "pal"}, dir, setup);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner_text + no_output_line);
-    EXPECT_EQ(as_text(read_file(dir / "precious")), previous_text);
-    EXPECT_EQ(contents_of_fd(held), previous_text);
-    EXPECT_EQ(available(pty.master), "");
-    EXPECT_EQ(read_file(tool_copy()), tool_bytes);
-    if (!loop.name.empty()) {
-      EXPECT_EQ(read_file(loop.name), loop_bytes);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "protection on" : "protection off");
+    if (!protect(on ? 1 : 0, 0)) GTEST_SKIP() << cannot_protect;
+    for (const planted_link& r : rows) {
+      // Followed, these would replace the tool or write on the device.
+      if (!on && r.gets == planted_link::none) continue;
+      SCOPED_TRACE(r.name);
+      write_file(dir / "precious", std::string(previous_text));
+      write_file(dir / "rootdb", std::string(previous_text));
+      ASSERT_EQ(::lseek(held, 0, SEEK_SET), 0);
+      plant_link(r.target, shared / r.link_name);
+      EXPECT_EQ(kernel_refuses(dir / r.out), on && r.kernel_guards)
+          << "the kernel's verdict on a shell's >";
+      child_setup setup;
+      setup.descriptors = {{3, held}};
+      setup.seconds = 10;
+      setup.copied_tool = true;  // were /proc/self/exe followed, a copy goes
+      const run_result run = run_borven({"in.tim", r.out, "pal"}, dir, setup);
+      const auto got = [&](decltype(r.gets) place) {
+        return !on && r.gets == place;
+      };
+      EXPECT_EQ(run.status, on ? 1 : 0);
+      EXPECT_EQ(run.out, on ? banner_text + no_output_line
+                         : got(planted_link::console) ? console + text
+                                                      : console);
+      EXPECT_EQ(as_text(read_file(dir / "precious")),
+                got(planted_link::precious) ? text : previous_text);
+      EXPECT_EQ(contents_of_fd(held),
+                got(planted_link::held) ? text : previous_text);
+      EXPECT_EQ(available(pty.master).empty(), !got(planted_link::terminal));
+      EXPECT_EQ(read_file(tool_copy()), tool_bytes);
+      if (!loop.name.empty()) {
+        EXPECT_EQ(read_file(loop.name), loop_bytes);
+      }
+      EXPECT_TRUE(fs::is_symlink(shared / r.link_name));
+      EXPECT_EQ(listing(shared), std::vector<std::string>{r.link_name});
+      fs::remove(shared / r.link_name);
     }
-    EXPECT_TRUE(fs::is_symlink(shared / r.link_name));
-    EXPECT_EQ(listing(shared), std::vector<std::string>{r.link_name});
-    fs::remove(shared / r.link_name);
   }
   ::close(held);
 }
 
-// With the protection off, a planted link leads where a shell's `>` would.
-TEST_F(SharedDirectoryTest, WithoutProtectedSymlinksALinkIsFollowedAsByAShell)
+// The protection holds for an ordinary user's own files as for root's.
+TEST_F(SharedDirectoryTest,
+       PlantedLinkToAnOrdinaryUsersFileIsFollowedAsByAShell)
 {
-  if (!protect(0, 0)) GTEST_SKIP() << cannot_protect;
+  const std::string why = unreachable_for(member, member, dir);
+  if (!why.empty()) GTEST_SKIP() << why;
   const fs::path shared = shared_dir("shared", 01777, 0);
-  write_file(dir / "rootdb", std::string(previous_text));
-  const int held = ::open((dir / "rootdb").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  const pseudo_terminal pty;
-  ASSERT_GE(pty.device, 0) << "no pseudo-terminal";
-  fs::create_symlink("shared/pal.h", dir / "chain.h");
-  const planted_link rows[] = {
-      {"a file of root's", "pal.h", (dir / "precious").string(), "shared/pal.h",
-       planted_link::precious},
-      {"a terminal", "pal.h", pty.name, "shared/pal.h", planted_link::terminal},
-      {"a descriptor the caller holds", "pal.h", "/proc/self/fd/3",
-       "shared/pal.h", planted_link::held},
-      {"the caller's standard output", "pal.h", "/dev/fd/1", "shared/pal.h",
-       planted_link::console},
-      {"a link in the middle of a chain", "pal.h", (dir / "precious").string(),
-       "chain.h", planted_link::precious},
-  };
-  for (const planted_link& r : rows) {
-    SCOPED_TRACE(r.name);
-    write_file(dir / "precious", std::string(previous_text));
-    write_file(dir / "rootdb", std::string(previous_text));
-    ASSERT_EQ(::lseek(held, 0, SEEK_SET), 0);
-    plant_link(r.target, shared / r.link_name);
-    EXPECT_FALSE(kernel_refuses(dir / r.out));
-    child_setup setup = stderr_unchecked();
-    setup.descriptors = {{3, held}};
-    setup.seconds = 10;
-    const run_result run = run_borven({"in.tim", r.out, "pal"}, dir, setup);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              r.gets == planted_link::console ? console + text : console);
-    EXPECT_EQ(as_text(read_file(dir / "precious")),
-              r.gets == planted_link::precious ? text : previous_text);
-    EXPECT_EQ(contents_of_fd(held),
-              r.gets == planted_link::held ? text : previous_text);
-    EXPECT_EQ(available(pty.master).empty(), r.gets != planted_link::terminal);
-    EXPECT_TRUE(fs::is_symlink(shared / r.link_name));
-    fs::remove(shared / r.link_name);
+  const fs::path mine = dir / "mine";
+  fs::create_directory(mine);
+  ASSERT_EQ(::chown(mine.c_str(), member, member), 0);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "protection on" : "protection off");
+    if (!protect(on ? 1 : 0, 0)) GTEST_SKIP() << cannot_protect;
+    write_file(mine / "own.h", std::string(previous_text));
+    ASSERT_EQ(::chown((mine / "own.h").c_str(), member, member), 0);
+    plant_link((mine / "own.h").string(), shared / "pal.h");
+    const run_result run =
+        run_borven({"in.tim", "shared/pal.h", "pal"}, dir, as_member());
+    EXPECT_EQ(run.status, on ? 1 : 0);
+    EXPECT_EQ(run.out, on ? banner_text + no_output_line : console);
+    EXPECT_EQ(as_text(read_file(mine / "own.h")), on ? previous_text : text);
+    EXPECT_TRUE(fs::is_symlink(shared / "pal.h"));
+    EXPECT_EQ(listing(mine), std::vector<std::string>{"own.h"});
+    fs::remove(shared / "pal.h");
   }
-  ::close(held);
 }
 
 // The settings are read only where a shared directory is met; one that
