@@ -521,13 +521,18 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 
 // --- races made deterministic -----------------------------------------------
 
-// The tool under strace, with `inject` applied to the calls in `calls`: a
-// delay stretches the moment a signal must not exploit, an error stands for
-// a call the file system refuses.
+// Where the build found them, or empty (tests/optional_tools.cmake).
+const std::string strace_program = BORVEN_STRACE;
+const std::string bindfs_program = BORVEN_BINDFS;
+const std::string chattr_program = BORVEN_CHATTR;
+const std::string losetup_program = BORVEN_LOSETUP;
+const std::string ntfs_3g_program = BORVEN_NTFS_3G;
+const std::string mkntfs_program = BORVEN_MKNTFS;
+
 // strace with `options`, as a child_setup's wrapper.
 std::vector<std::string> strace_with(const std::vector<std::string>& options)
 {
-  std::vector<std::string> wrapper{find_program("strace").string(), "-qq"};
+  std::vector<std::string> wrapper{strace_program, "-qq"};
   wrapper.insert(wrapper.end(), options.begin(), options.end());
   // LeakSanitizer cannot work under a tracer, and a sanitized build would
   // fail for that alone.
@@ -540,6 +545,9 @@ std::vector<std::string> strace_with(const std::vector<std::string>& options)
   return wrapper;
 }
 
+// The tool under strace, with `inject` applied to the calls in `calls`: a
+// delay stretches the moment a signal must not exploit, an error stands for
+// a call the file system refuses.
 child_setup traced(const std::string& calls, const std::string& inject)
 {
   child_setup setup = stderr_unchecked();
@@ -612,7 +620,7 @@ class TracedTest : public OutputSafetyTest {
   {
     OutputSafetyTest::SetUp();
     if (IsSkipped()) return;
-    if (find_program("strace").empty())
+    if (strace_program.empty())
       GTEST_SKIP() << "needs strace to stretch a system call (apt-get install "
                       "strace)";
     work = dir;
@@ -715,7 +723,7 @@ class NamedTemporaryTest : public TracedTest {
     if (IsSkipped()) return;
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
-    const fs::path bindfs = find_program("bindfs");
+    const fs::path bindfs = bindfs_program;
     if (bindfs.empty()) GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
     fs::create_directory(dir / "under");
     work = dir / "on";
@@ -809,7 +817,7 @@ TEST_F(SecondMountTest, ImageSeenThroughAnotherMountIsNeverReplaced)
     fs::path below, above;
   };
   std::vector<row> rows;
-  const fs::path bindfs = find_program("bindfs");
+  const fs::path bindfs = bindfs_program;
   for (const char* sub : {"t", "bf", "lower", "upper", "work", "merged"})
     fs::create_directory(dir / sub);
   const bytes image = tim_bytes(valid_tim(clut_8bit, 256, 1));
@@ -1049,8 +1057,9 @@ class loop_device {
   explicit loop_device(const fs::path& image)
   {
     write_file(image, bytes(1 << 16, 0x5a));
-    const std::string command =
-        "losetup --find --show '" + image.string() + "' 2>/dev/null";
+    const std::string command = "'" + losetup_program + "' --find --show '" +
+                                image.string() + "' 2>/dev/null";
+    if (losetup_program.empty()) return;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return;
     char line[256] = {};
@@ -1060,7 +1069,8 @@ class loop_device {
   }
   ~loop_device()
   {
-    if (!name.empty()) std::system(("losetup -d " + name).c_str());
+    if (!name.empty())
+      std::system(("'" + losetup_program + "' -d " + name).c_str());
   }
   loop_device(const loop_device&) = delete;
   loop_device& operator=(const loop_device&) = delete;
@@ -1243,7 +1253,7 @@ TEST_F(SharedDirectoryTest,
 // cannot be read counts as on, whatever it holds.
 TEST_F(SharedDirectoryTest, SettingsAreReadOnlyWhenNeededAndUnreadableMeansOn)
 {
-  if (find_program("strace").empty()) GTEST_SKIP() << "needs strace";
+  if (strace_program.empty()) GTEST_SKIP() << "needs strace";
   if (!protect(0, 0)) GTEST_SKIP() << cannot_protect;
   const fs::path shared = shared_dir("shared", 01777, 0);
   plant_link((dir / "precious").string(), shared / "link.h");
@@ -1411,7 +1421,7 @@ bool made_a_file(const fs::path& log)
 // anyone else is refused before the input is read, with no file made.
 TEST_F(SharedDirectoryTest, ReplacingAnotherUsersFileInAStickyDirFailsAtOnce)
 {
-  if (find_program("strace").empty()) GTEST_SKIP() << "needs strace";
+  if (strace_program.empty()) GTEST_SKIP() << "needs strace";
   if (!protect(0, 0)) GTEST_SKIP() << cannot_protect;
   const std::string why = unreachable_for(member, member, dir);
   if (!why.empty()) GTEST_SKIP() << why;
@@ -1485,7 +1495,7 @@ class file_flags {
     child_setup quiet;
     quiet.descriptors = {{1, null_fd}, {2, null_fd}};
     const pid_t child =
-        start_child({"chattr", flags, path.string()}, "/", quiet);
+        start_child({chattr_program, flags, path.string()}, "/", quiet);
     ::close(null_fd);
     int wait_status = 0;
     ::waitpid(child, &wait_status, 0);
@@ -1501,7 +1511,7 @@ class file_flags {
 TEST_F(OutputSafetyTest, AppendOnlyOrImmutableOutputFailsAtOnce)
 {
   if (::geteuid() != 0) GTEST_SKIP() << "chattr needs root";
-  if (find_program("strace").empty() || find_program("chattr").empty())
+  if (strace_program.empty() || chattr_program.empty())
     GTEST_SKIP() << "needs strace and chattr (e2fsprogs)";
   struct row {
     const char* name;
@@ -1557,10 +1567,8 @@ class NtfsTest : public OutputSafetyTest {
     if (IsSkipped()) return;
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
-    const fs::path ntfs_3g = find_program("ntfs-3g");
-    fs::path mkntfs = find_program("mkntfs");
-    if (mkntfs.empty() && fs::exists("/usr/sbin/mkntfs"))
-      mkntfs = "/usr/sbin/mkntfs";
+    const std::string& ntfs_3g = ntfs_3g_program;
+    const std::string& mkntfs = mkntfs_program;
     if (ntfs_3g.empty() || mkntfs.empty())
       GTEST_SKIP() << "needs ntfs-3g and mkntfs (apt-get install ntfs-3g)";
     const fs::path image = dir / "ntfs.img";
@@ -1568,9 +1576,9 @@ class NtfsTest : public OutputSafetyTest {
     fs::resize_file(image, 32 << 20);
     work = dir / "on";
     fs::create_directory(work);
-    ASSERT_EQ(quietly({mkntfs.string(), "-F", "-f", "-q", image.string()}), 0)
+    ASSERT_EQ(quietly({mkntfs, "-F", "-f", "-q", image.string()}), 0)
         << "mkntfs failed";
-    ASSERT_EQ(quietly({ntfs_3g.string(), image.string(), work.string()}), 0)
+    ASSERT_EQ(quietly({ntfs_3g, image.string(), work.string()}), 0)
         << "ntfs-3g could not mount";
     mounted = true;
     write_file(work / "in.tim", tim_bytes(tim));
