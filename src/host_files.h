@@ -12,13 +12,13 @@ void prepare_run();
 std::FILE* open_input(const char* path);
 /// True when the open input is a regular file and path names that same file.
 bool is_input_file(const char* path);
+/// True when open_output found a regular file at the target that starts
+/// with the TIM identifier; it is only read, and only when it can be.
+bool output_replaces_tim();
 /// Opens the output for binary writing: a fresh file beside a regular or
 /// missing target; one of the process's own descriptors, shared, for a path
 /// that names one; the path itself for anything else. Null on failure.
 std::FILE* open_output(const char* path);
-/// True when open_output found a regular file at the target that starts
-/// with the TIM identifier; it is only read, and only when it can be.
-bool output_replaces_tim();
 /// Asks the file system to set room aside for `size` bytes of a large output
 /// that is written whole, so writing it is cheaper; a hint whose failure
 /// changes nothing (a write that has no room still fails).

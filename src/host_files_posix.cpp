@@ -343,6 +343,26 @@ bool is_input_file(const char* path)
          input_info.st_ino == path_info.st_ino;
 }
 
+// Read-only, and only a regular file that the caller may read: nothing is
+// opened for writing, no device or FIFO is touched.
+bool output_replaces_tim()
+{
+  if (!output.replaces) return false;
+  const int fd =
+      ::openat(output.directory, output.name.c_str(),
+               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char first[4];
+  std::size_t got = 0;
+  ssize_t part = 0;
+  while (got < sizeof first &&
+         (part = ::read(fd, first + got, sizeof first - got)) > 0)
+    got += static_cast<std::size_t>(part);
+  ::close(fd);
+  return got == sizeof first &&
+         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+}
+
 std::FILE* open_output(const char* path)
 {
   // No file can ever stand at an empty name, so it could never be published.
@@ -364,26 +384,6 @@ std::FILE* open_output(const char* path)
       return prepare_replacement(output, &info);
   }
   return nullptr;
-}
-
-// Read-only, and only a regular file that the caller may read: nothing is
-// opened for writing, no device or FIFO is touched.
-bool output_replaces_tim()
-{
-  if (!output.replaces) return false;
-  const int fd =
-      ::openat(output.directory, output.name.c_str(),
-               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char first[4];
-  std::size_t got = 0;
-  ssize_t part = 0;
-  while (got < sizeof first &&
-         (part = ::read(fd, first + got, sizeof first - got)) > 0)
-    got += static_cast<std::size_t>(part);
-  ::close(fd);
-  return got == sizeof first &&
-         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
 }
 
 void reserve_output(std::FILE* stream, std::uint64_t size)
