@@ -524,25 +524,22 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 // Where the build found them, or empty (tests/optional_tools.cmake).
 const std::string strace_program = BORVEN_STRACE;
 const std::string bindfs_program = BORVEN_BINDFS;
-const std::string chattr_program = BORVEN_CHATTR;
-const std::string losetup_program = BORVEN_LOSETUP;
-const std::string ntfs_3g_program = BORVEN_NTFS_3G;
-const std::string mkntfs_program = BORVEN_MKNTFS;
 
-// strace with `options`, as a child_setup's wrapper.
-std::vector<std::string> strace_with(const std::vector<std::string>& options)
+// The tool under strace with `options`; standard error is strace's too.
+child_setup under_strace(const std::vector<std::string>& options)
 {
-  std::vector<std::string> wrapper{strace_program, "-qq"};
-  wrapper.insert(wrapper.end(), options.begin(), options.end());
+  child_setup setup = stderr_unchecked();
+  setup.wrapper = {strace_program, "-qq"};
+  setup.wrapper.insert(setup.wrapper.end(), options.begin(), options.end());
   // LeakSanitizer cannot work under a tracer, and a sanitized build would
   // fail for that alone.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  wrapper.insert(
-      wrapper.end(),
+  setup.wrapper.insert(
+      setup.wrapper.end(),
       {"-E", std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
                  (asan != nullptr && *asan != '\0' ? ":" : "") +
                  "detect_leaks=0"});
-  return wrapper;
+  return setup;
 }
 
 // The tool under strace, with `inject` applied to the calls in `calls`: a
@@ -550,10 +547,8 @@ std::vector<std::string> strace_with(const std::vector<std::string>& options)
 // a call the file system refuses.
 child_setup traced(const std::string& calls, const std::string& inject)
 {
-  child_setup setup = stderr_unchecked();
-  setup.wrapper = strace_with({"-o", "/dev/null", "-e", "trace=" + calls, "-e",
-                               "inject=" + calls + ":" + inject});
-  return setup;
+  return under_strace({"-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                       "inject=" + calls + ":" + inject});
 }
 
 // A /proc file's text; empty once the process it describes is gone (a
@@ -712,61 +707,13 @@ TEST_F(TracedTest, LinkThatCannotBeReadIsNeverReplaced)
   }
 }
 
-// bindfs: FUSE over a directory, as sshfs and the like, where modes, links
-// and renames work but no file can be made without a name: the temporary
-// has one for the whole run.
-class NamedTemporaryTest : public TracedTest {
- protected:
-  void SetUp() override
-  {
-    TracedTest::SetUp();
-    if (IsSkipped()) return;
-    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
-      GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
-    const fs::path bindfs = bindfs_program;
-    if (bindfs.empty()) GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
-    fs::create_directory(dir / "under");
-    work = dir / "on";
-    fs::create_directory(work);
-    const pid_t mounter = start_child(
-        {bindfs.string(), (dir / "under").string(), work.string()}, dir, {});
-    int wait_status = 0;
-    ::waitpid(mounter, &wait_status, 0);
-    ASSERT_EQ(status_of(wait_status), 0) << "bindfs could not mount";
-    mounted = true;
-    write_file(work / "in.tim", tim_bytes(tim));
-  }
-  void TearDown() override
-  {
-    if (mounted) ::umount2(work.c_str(), MNT_DETACH);
-    TracedTest::TearDown();
-  }
-
-  bool mounted = false;
-};
-
-TEST_F(NamedTemporaryTest, SignalRightAfterTheTemporaryIsMadeLeavesNothing)
-{
-  for (const int signal_number : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    write_file(work / "out.h", std::string(previous_text));
-    // Every open returns late: a signal sent once the temporary is there
-    // arrives before the tool has been told of it.
-    const int status = signal_at(
-        traced("open,openat", "delay_exit=300000"), work,
-        [&] { return has_temporary(work); }, signal_number);
-    EXPECT_EQ(status, 128 + signal_number);
-    EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
-    EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
-  }
-}
-
-TEST_F(NamedTemporaryTest, SignalWhilePublishingCannotTurnSuccessIntoFailure)
-{
-  signal_while_publishing(work, text);
-}
-
 // --- an image where the header should go ------------------------------------
+
+// Where the build found them, or empty (tests/optional_tools.cmake).
+const std::string chattr_program = BORVEN_CHATTR;
+const std::string losetup_program = BORVEN_LOSETUP;
+const std::string ntfs_3g_program = BORVEN_NTFS_3G;
+const std::string mkntfs_program = BORVEN_MKNTFS;
 
 // A glob typed by mistake: `borven *.tim pal` names the second image as the
 // output, and with three the third as the label.
@@ -1295,7 +1242,7 @@ TEST_F(SharedDirectoryTest, SettingsAreReadOnlyWhenNeededAndUnreadableMeansOn)
     if (r.unreadable)
       options.insert(options.end(), {"-e", "inject=open,openat:error=EACCES"});
     child_setup setup;
-    setup.wrapper = strace_with(options);
+    setup.wrapper = under_strace(options).wrapper;
     setup.seconds = 10;
     const run_result run = run_borven({"in.tim", r.out, "pal"}, dir, setup);
     EXPECT_EQ(run.status, r.status);
@@ -1403,7 +1350,7 @@ child_setup logged(child_setup setup, const fs::path& log,
                    const std::string& calls)
 {
   setup.wrapper =
-      strace_with({"-f", "-o", log.string(), "-e", "trace=" + calls});
+      under_strace({"-f", "-o", log.string(), "-e", "trace=" + calls}).wrapper;
   return setup;
 }
 
@@ -1635,6 +1582,60 @@ TEST_F(NtfsTest, ParallelRunsToOneOutputAllSucceed)
         << "not one whole text: " << result;
     EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
   }
+}
+
+// bindfs: FUSE over a directory, as sshfs and the like, where modes, links
+// and renames work but no file can be made without a name: the temporary
+// has one for the whole run.
+class NamedTemporaryTest : public TracedTest {
+ protected:
+  void SetUp() override
+  {
+    TracedTest::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+      GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
+    const fs::path bindfs = bindfs_program;
+    if (bindfs.empty()) GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
+    fs::create_directory(dir / "under");
+    work = dir / "on";
+    fs::create_directory(work);
+    const pid_t mounter = start_child(
+        {bindfs.string(), (dir / "under").string(), work.string()}, dir, {});
+    int wait_status = 0;
+    ::waitpid(mounter, &wait_status, 0);
+    ASSERT_EQ(status_of(wait_status), 0) << "bindfs could not mount";
+    mounted = true;
+    write_file(work / "in.tim", tim_bytes(tim));
+  }
+  void TearDown() override
+  {
+    if (mounted) ::umount2(work.c_str(), MNT_DETACH);
+    TracedTest::TearDown();
+  }
+
+  bool mounted = false;
+};
+
+TEST_F(NamedTemporaryTest, SignalRightAfterTheTemporaryIsMadeLeavesNothing)
+{
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    write_file(work / "out.h", std::string(previous_text));
+    // Every open returns late: a signal sent once the temporary is there
+    // arrives before the tool has been told of it.
+    const int status = signal_at(
+        traced("open,openat", "delay_exit=300000"), work,
+        [&] { return has_temporary(work); }, signal_number);
+    EXPECT_EQ(status, 128 + signal_number);
+    EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
+    EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
+TEST_F(NamedTemporaryTest, SignalWhilePublishingCannotTurnSuccessIntoFailure)
+{
+  signal_while_publishing(work, text);
 }
 
 }  // namespace
