@@ -1,6 +1,7 @@
 // Where a POSIX output path leads: its tidy spelling, the process's own
 // descriptors it may name, the links it goes through, the names its
-// directory takes. Nothing here opens or changes the output.
+// directory takes, and the kernel's rules for shared directories on the
+// way. Nothing here opens or changes the output.
 #pragma once
 
 #include <sys/stat.h>
