@@ -1419,6 +1419,19 @@ TEST_F(SharedDirectoryTest, ReplacingAnotherUsersFileInAStickyDirFailsAtOnce)
   }
 }
 
+// Runs `program` in `cwd` with its output dropped, and waits: its status.
+int run_quietly(const std::vector<std::string>& program, const fs::path& cwd)
+{
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  child_setup quiet;
+  quiet.descriptors = {{1, null_fd}, {2, null_fd}};
+  const pid_t child = start_child(program, cwd, quiet);
+  ::close(null_fd);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  return status_of(wait_status);
+}
+
 // chattr's flags, taken off again at the end of the test, so that its
 // files can be removed.
 class file_flags {
@@ -1438,15 +1451,7 @@ class file_flags {
  private:
   static bool change(const std::string& flags, const fs::path& path)
   {
-    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    child_setup quiet;
-    quiet.descriptors = {{1, null_fd}, {2, null_fd}};
-    const pid_t child =
-        start_child({chattr_program, flags, path.string()}, "/", quiet);
-    ::close(null_fd);
-    int wait_status = 0;
-    ::waitpid(child, &wait_status, 0);
-    return status_of(wait_status) == 0;
+    return run_quietly({chattr_program, flags, path.string()}, "/") == 0;
   }
 
   std::vector<fs::path> flagged;
@@ -1523,9 +1528,9 @@ class NtfsTest : public OutputSafetyTest {
     fs::resize_file(image, 32 << 20);
     work = dir / "on";
     fs::create_directory(work);
-    ASSERT_EQ(quietly({mkntfs, "-F", "-f", "-q", image.string()}), 0)
+    ASSERT_EQ(run_quietly({mkntfs, "-F", "-f", "-q", image.string()}, dir), 0)
         << "mkntfs failed";
-    ASSERT_EQ(quietly({ntfs_3g, image.string(), work.string()}), 0)
+    ASSERT_EQ(run_quietly({ntfs_3g, image.string(), work.string()}, dir), 0)
         << "ntfs-3g could not mount";
     mounted = true;
     write_file(work / "in.tim", tim_bytes(tim));
@@ -1534,18 +1539,6 @@ class NtfsTest : public OutputSafetyTest {
   {
     if (mounted) ::umount2(work.c_str(), MNT_DETACH);
     OutputSafetyTest::TearDown();
-  }
-
-  int quietly(const std::vector<std::string>& program)
-  {
-    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    child_setup quiet;
-    quiet.descriptors = {{1, null_fd}, {2, null_fd}};
-    const pid_t child = start_child(program, dir, quiet);
-    ::close(null_fd);
-    int wait_status = 0;
-    ::waitpid(child, &wait_status, 0);
-    return status_of(wait_status);
   }
 
   fs::path work;
