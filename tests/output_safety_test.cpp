@@ -947,16 +947,24 @@ void plant_link(const std::string& target, const fs::path& at)
   ASSERT_EQ(::lchown(at.c_str(), planter, planter), 0);
 }
 
-// The kernel's verdict on the test opening `path` as a shell's `>>` would,
-// without writing a byte: true when it refuses.
-bool kernel_refuses(const fs::path& path)
+// The kernel's verdict on a shell in `cwd` opening `path` as its `>>` would,
+// without writing a byte: true when it refuses. A child of its own, so that
+// /proc/self names the opener and its working directory is the tool's.
+bool kernel_refuses(const fs::path& cwd, const fs::path& path)
 {
-  const int fd = ::open(
-      path.c_str(),
-      O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  const bool refused = fd < 0 && errno == EACCES;
-  if (fd >= 0) ::close(fd);
-  return refused;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(2);
+    const int fd = ::open(
+        path.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+        0644);
+    ::_exit(fd < 0 && errno == EACCES ? 1 : 0);
+  }
+  int wait_status = 0;
+  if (child < 0 || ::waitpid(child, &wait_status, 0) != child) return false;
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 2);
+  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1;
 }
 
 // All that can be read from `fd` now, without waiting.
@@ -1138,7 +1146,7 @@ TEST_F(SharedDirectoryTest, PlantedLinkIsFollowedOnlyWhereTheKernelWould)
       write_file(dir / "rootdb", std::string(previous_text));
       ASSERT_EQ(::lseek(held, 0, SEEK_SET), 0);
       plant_link(r.target, shared / r.link_name);
-      EXPECT_EQ(kernel_refuses(dir / r.out), on && r.kernel_guards)
+      EXPECT_EQ(kernel_refuses(dir, r.out), on && r.kernel_guards)
           << "the kernel's verdict on a shell's >";
       child_setup setup;
       setup.descriptors = {{3, held}};
@@ -1322,7 +1330,8 @@ TEST_F(SharedDirectoryTest, PlantedFileOrFifoIsRefusedWhereTheKernelRefuses)
             ? ::open(planted.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
             : -1;
     if (!r.by_member) {
-      EXPECT_EQ(kernel_refuses(planted), r.refused) << "the kernel's verdict";
+      EXPECT_EQ(kernel_refuses(dir, planted), r.refused)
+          << "the kernel's verdict";
     }
     child_setup setup = r.by_member ? as_member() : child_setup{};
     setup.seconds = 10;
