@@ -12,6 +12,9 @@ void prepare_run();
 std::FILE* open_input(const char* path);
 /// True when the open input is a regular file and path names that same file.
 bool is_input_file(const char* path);
+/// True when open_output found a regular file at the target that starts
+/// with the TIM identifier; it is only read, and only when it can be.
+bool output_replaces_tim();
 /// Opens the output for binary writing: a fresh file beside a regular or
 /// missing target; one of the process's own descriptors, shared, for a path
 /// that names one; the path itself for anything else. Null on failure.

@@ -4,7 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +19,7 @@
 #include "host_files.h"
 #include "posix_output_path.h"
 #include "posix_temp_file.h"
+#include "tim_reader.h"
 
 namespace {
 
@@ -46,9 +52,6 @@ pending_output output;
 int input_fd = -1;
 struct stat input_info {};
 
-// What stands at the resolved target, seen from its open directory.
-enum class target_kind { unusable, missing, regular, in_place };
-
 // The write end of one of the process's own descriptors, dup'ed so that
 // closing the output leaves it to its owner; never reopened or truncated.
 std::FILE* open_descriptor(pending_output& out, int number)
@@ -70,6 +73,99 @@ std::FILE* open_descriptor(pending_output& out, int number)
   return stream;
 }
 
+// What stands at the resolved target, seen from its open directory;
+// `vanished` for a name seen a moment ago and missing now.
+enum class target_kind { unusable, missing, regular, in_place, vanished };
+
+// How often a name that vanished is looked for again, and how long each
+// pause is: another run's rename on some file systems (ntfs-3g) leaves the
+// name missing for a moment.
+constexpr int max_looks = 100;
+constexpr long look_pause_ns = 1000000;
+
+// The directory's mode and owner, and whether it is append-only or
+// immutable.
+struct directory_facts {
+  struct stat info {};
+  bool append_only = false;
+  bool immutable = false;
+};
+
+// Asked by statx where the system has it: the flags come without opening
+// anything.
+bool read_directory(int directory, directory_facts& facts)
+{
+#ifdef STATX_ATTR_APPEND
+  struct statx status {};
+  if (::statx(directory, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &status) ==
+      0) {
+    facts.info.st_mode = status.stx_mode;
+    facts.info.st_uid = status.stx_uid;
+    facts.append_only = (status.stx_attributes & STATX_ATTR_APPEND) != 0;
+    facts.immutable = (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    return true;
+  }
+#endif
+  return ::fstat(directory, &facts.info) == 0;
+}
+
+// An append-only or immutable file cannot be renamed over.
+bool file_is_fixed(int directory, const char* name)
+{
+#ifdef STATX_ATTR_APPEND
+  struct statx status {};
+  return ::statx(directory, name, AT_SYMLINK_NOFOLLOW, 0, &status) == 0 &&
+         (status.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) !=
+             0;
+#else
+  (void)directory;
+  (void)name;
+  return false;
+#endif
+}
+
+// The privilege that a sticky directory yields to.
+bool may_override_sticky()
+{
+#ifdef __linux__
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) == 0)
+    return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
+#endif
+  return ::geteuid() == 0;
+}
+
+// One look at the target. Every refusal the system would give later, at the
+// rename or at a shell's `>`, is given here, before the input is read.
+target_kind look_at_target(const pending_output& out,
+                           const directory_facts& directory, bool seen,
+                           struct stat& info)
+{
+  const char* const name = out.name.c_str();
+  if (::fstatat(out.directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return target_kind::unusable;
+    if (seen) return target_kind::vanished;
+    // Nothing can be added to an immutable directory.
+    return directory.immutable ? target_kind::unusable : target_kind::missing;
+  }
+  if (S_ISLNK(info.st_mode)) return target_kind::unusable;  // made a link since
+  const uid_t caller = ::geteuid();
+  if (open_is_protected(directory.info, info, caller))
+    return target_kind::unusable;
+  // Devices, pipes and the like have no contents to protect.
+  if (!S_ISREG(info.st_mode)) return target_kind::in_place;
+  // Renaming would get round a file's missing write permission; asked
+  // without opening it, so nothing watching the file sees it written.
+  if (::faccessat(out.directory, name, W_OK, AT_EACCESS) != 0)
+    return errno == ENOENT ? target_kind::vanished : target_kind::unusable;
+  if ((sticky_keeps(directory.info, info, caller) && !may_override_sticky()) ||
+      directory.append_only || directory.immutable ||
+      file_is_fixed(out.directory, name))
+    return target_kind::unusable;
+  return target_kind::regular;
+}
+
 // Opens the target's directory into `out` and says what stands at the
 // target; `info` gets the file's status when one is there.
 target_kind inspect_target(pending_output& out, const std::string& path,
@@ -83,19 +179,21 @@ target_kind inspect_target(pending_output& out, const std::string& path,
   constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
   out.directory = ::open(directory_of(path).c_str(), directory_flags);
-  if (out.directory < 0 || !name_fits(out.directory, out.name))
+  directory_facts directory;
+  if (out.directory < 0 || !name_fits(out.directory, out.name) ||
+      !read_directory(out.directory, directory))
     return target_kind::unusable;
-  if (::fstatat(out.directory, out.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
-      0)
-    return errno == ENOENT ? target_kind::missing : target_kind::unusable;
-  if (S_ISLNK(info.st_mode)) return target_kind::unusable;  // made a link since
-  // Devices, pipes and the like have no contents to protect.
-  if (!S_ISREG(info.st_mode)) return target_kind::in_place;
-  // Renaming would get round a file's missing write permission; asked
-  // without opening it, so nothing watching the file sees it written.
-  if (::faccessat(out.directory, out.name.c_str(), W_OK, AT_EACCESS) != 0)
-    return target_kind::unusable;
-  return target_kind::regular;
+  // A name once seen is never taken for a missing one: that would publish
+  // a new file's mode over the old file's.
+  for (int look = 0; look < max_looks; ++look) {
+    const target_kind kind = look_at_target(out, directory, look > 0, info);
+    if (kind != target_kind::vanished) return kind;
+    const struct timespec pause {
+      0, look_pause_ns
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+  return target_kind::unusable;
 }
 
 // Writes straight to what stands at the target: nothing to publish.
@@ -245,6 +343,26 @@ bool is_input_file(const char* path)
          input_info.st_ino == path_info.st_ino;
 }
 
+// Read-only, and only a regular file that the caller may read: nothing is
+// opened for writing, no device or FIFO is touched.
+bool output_replaces_tim()
+{
+  if (!output.replaces) return false;
+  const int fd =
+      ::openat(output.directory, output.name.c_str(),
+               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char first[4];
+  std::size_t got = 0;
+  ssize_t part = 0;
+  while (got < sizeof first &&
+         (part = ::read(fd, first + got, sizeof first - got)) > 0)
+    got += static_cast<std::size_t>(part);
+  ::close(fd);
+  return got == sizeof first &&
+         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+}
+
 std::FILE* open_output(const char* path)
 {
   // No file can ever stand at an empty name, so it could never be published.
@@ -256,6 +374,7 @@ std::FILE* open_output(const char* path)
   struct stat info {};
   switch (inspect_target(output, resolved.path, info)) {
     case target_kind::unusable:
+    case target_kind::vanished:
       return nullptr;
     case target_kind::in_place:
       return open_in_place(output);

@@ -10,6 +10,7 @@
 
 #include "host_files.h"
 #include "temp_name.h"
+#include "tim_reader.h"
 
 namespace {
 
@@ -148,6 +149,24 @@ bool is_input_file(const char* path)
       input_info.nFileIndexLow == path_info.nFileIndexLow;
   ::CloseHandle(handle);
   return same;
+}
+
+// Only a file on a disk that is to be replaced, opened for reading alone.
+bool output_replaces_tim()
+{
+  if (pending_temp == nullptr) return false;
+  const HANDLE handle =
+      ::CreateFileW(target_path.c_str(), GENERIC_READ, share_all, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  unsigned char first[4];
+  DWORD got = 0;
+  const bool tim = ::GetFileType(handle) == FILE_TYPE_DISK &&
+                   ::ReadFile(handle, first, sizeof first, &got, nullptr) &&
+                   got == sizeof first &&
+                   le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+  ::CloseHandle(handle);
+  return tim;
 }
 
 std::FILE* open_output(const char* path)

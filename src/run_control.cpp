@@ -73,6 +73,13 @@ void run_tool(int argc, char** argv)
     std::fputs(text_cannot_open_output, stdout);
     close_and_exit(EXIT_FAILURE);
   }
+  // A glob typed by mistake, or another mount of the input, can name an
+  // image where the header should go; only after the checks above, so an
+  // output they refuse keeps its message.
+  if (output_replaces_tim()) {
+    std::fputs(text_output_is_tim, stdout);
+    close_and_exit(EXIT_FAILURE);
+  }
   std::setvbuf(out_file, nullptr, _IONBF, 0);
 
   const clut_header header = read_clut_header();

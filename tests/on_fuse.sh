@@ -59,6 +59,7 @@ bindfs)
     CliTest.FifoIsWrittenDirectly
     CliTest.SameFileUnderAnyNameIsRefusedUntouched
     CliTest.NonAsciiFileNamesAndLabelAreKept
+    CliTest.OutputThatIsATimIsRefusedAndKept
   )
   fault_cases+=(
     FaultTest.KilledMidwayLeavesTheOldOutputAndNoTemporary
@@ -78,6 +79,7 @@ fusefat)
     "CliTest.SameFileUnderAnyNameIsRefusedUntouched: no hard links (EPERM) nor symbolic ones"
     "CliTest.FifoIsWrittenDirectly and the FaultTest kill cases (their input is a FIFO in the scratch directory): no FIFOs (mkfifo fails with EIO)"
     "CliTest.NonAsciiFileNamesAndLabelAreKept: fusefat refuses to create those names"
+    "CliTest.OutputThatIsATimIsRefusedAndKept: it writes old files of different lengths over one another, and fusefat ignores O_TRUNC"
     "OutputSafetyTest.OwnDescriptorsAreWrittenInPlace, OutputSafetyTest.LinkChainThatCannotBeFollowedIsRefusedUntouched, TracedTest.LinkThatCannotBeReadIsNeverReplaced: no symbolic links"
     "OutputSafetyTest.LinkRetargetedDuringTheRunStaysALink, OutputSafetyTest.ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput, OutputSafetyTest.SignalsTheCallerIgnoresStayIgnored: no FIFOs"
     "OutputSafetyTest.AsRootAReplacedFileKeepsOwnerGroupAndMode, TracedTest.ModeThatCannotBeKeptFailsTheRunAtOnce: no owners and no modes (chown and chmod fail)"
