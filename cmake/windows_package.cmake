@@ -5,8 +5,10 @@
 include(cmake/install_stripped.cmake)
 install(TARGETS borven RUNTIME DESTINATION . COMPONENT windows_zip)
 borven_install_stripped($<TARGET_FILE_NAME:borven> COMPONENT windows_zip)
-install(TARGETS borven_quiet RUNTIME DESTINATION libexec/borven
-        COMPONENT windows_zip)
+# In the export set, so that a CMake package made from it offers
+# borven::quiet as on the other hosts.
+install(TARGETS borven_quiet EXPORT borven-targets
+        RUNTIME DESTINATION libexec/borven COMPONENT windows_zip)
 borven_install_stripped(libexec/borven/$<TARGET_FILE_NAME:borven_quiet>
                         COMPONENT windows_zip)
 install(FILES README.md LICENSE DESTINATION . COMPONENT windows_zip)
