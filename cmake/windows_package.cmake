@@ -1,7 +1,7 @@
 # The Windows download, `cpack -G ZIP` in a MinGW-w64 build:
 # borven-<version>-win64.zip with borven.exe, its quiet build step in
-# libexec/borven/, README.md and LICENSE. A
-# component of its own, so install rules meant for other hosts stay out.
+# libexec/borven/, README.md and LICENSE. A component of its own, so install
+# rules meant for other hosts stay out.
 include(cmake/install_stripped.cmake)
 install(TARGETS borven RUNTIME DESTINATION . COMPONENT windows_zip)
 borven_install_stripped($<TARGET_FILE_NAME:borven> COMPONENT windows_zip)
