@@ -244,6 +244,20 @@ else()
              "-DCMAKE_TOOLCHAIN_FILE=${game}/mipsel-linux-gnu.cmake"
              "-Dborven_DIR=${PREFIX}/lib/cmake/borven"
              "-DCMAKE_EXE_LINKER_FLAGS=-static")
+  # The other way: the README's find_package that leaves the root, with
+  # CMAKE_PREFIX_PATH.
+  readme_block("### Cross-compiling" "```cmake" leave_root 1)
+  file(READ "${game}/src/CMakeLists.txt" top)
+  string(REGEX REPLACE "find_package\\(borven [0-9.]+ CONFIG REQUIRED\\)"
+         "${leave_root}" top "${top}")
+  string(FIND "${top}" "NO_CMAKE_FIND_ROOT_PATH" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "the README's layout has no find_package to replace")
+  endif()
+  file(WRITE "${game}/src/CMakeLists.txt" "${top}")
+  build_game("${game}" "${GENERATOR}" src/game "${game}/src/gfx/font.tim"
+             "-DCMAKE_TOOLCHAIN_FILE=${game}/mipsel-linux-gnu.cmake"
+             "${found}" "-DCMAKE_EXE_LINKER_FLAGS=-static")
   set(emulator "")
 endif()
 
