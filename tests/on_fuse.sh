@@ -37,6 +37,8 @@ safety_cases=(
   OutputSafetyTest.FileSizeLimitFailsTheRunWithItsMessage
   TracedTest.SignalWhilePublishingCannotTurnSuccessIntoFailure
   OutputSafetyTest.LongPathsAreWrittenOrRefusedAtOnce
+  # fusefat stores no ACL nor attribute: the run must succeed all the same.
+  OutputSafetyTest.ReplacedFileKeepsItsAclAndExtendedAttributes
 )
 fault_cases=()
 left_out=(
@@ -62,7 +64,7 @@ bindfs)
     FaultTest.SigkillMidwayLeavesTheOldOutputAndNoTemporary
   )
   # Every case of these two groups.
-  safety_cases=(OutputSafetyTest.\* TracedTest.\*)
+  safety_cases=(OutputSafetyTest.\* TracedTest.\* OrdinaryUserTest.\*)
   tools=(bindfs)
   ;;
 fusefat)
@@ -75,7 +77,7 @@ fusefat)
     "CliTest.NonAsciiFileNamesAndLabelAreKept: fusefat refuses to create those names"
     "OutputSafetyTest.OwnDescriptorsAreWrittenInPlace, OutputSafetyTest.LinkChainThatCannotBeFollowedIsRefusedUntouched, TracedTest.LinkThatCannotBeReadIsNeverReplaced: no symbolic links"
     "OutputSafetyTest.LinkRetargetedDuringTheRunStaysALink, OutputSafetyTest.ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput, OutputSafetyTest.SignalsTheCallerIgnoresStayIgnored: no FIFOs"
-    "OutputSafetyTest.AsRootAReplacedFileKeepsOwnerGroupAndMode, TracedTest.ModeThatCannotBeKeptFailsTheRunAtOnce: no owners and no modes (chown and chmod fail)"
+    "OutputSafetyTest.AsRootAReplacedFileKeepsOwnerGroupAndMode, TracedTest.ModeThatCannotBeKeptFailsTheRunAtOnce, OrdinaryUserTest.*: no owners and no modes (chown and chmod fail)"
     "OutputSafetyTest.DescriptorOfADeletedOrLongNamedFileIsWrittenInPlace, OutputSafetyTest.OrdinaryPathStaysOrdinaryWhenStdoutIsThatFile: fusefat loses what is written to a file that is open while it is deleted or replaced (its .fuse_hidden rename breaks the file)"
   )
   tools=(fusefat mkfs.vfat)
