@@ -412,9 +412,10 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
     GTEST_SKIP() << "needs setfacl, getfacl, setfattr, getfattr (apt-get "
                     "install acl attr)";
   write_file(dir / "out.h", std::string(previous_text));
-  fs::permissions(dir / "out.h", fs::perms(0640));
-  // A file system that stores neither (FAT) refuses both: the run must
-  // still succeed there, with nothing to keep.
+  // A file system that stores no modes, ACL nor attributes (FAT) refuses
+  // all three: the run must still succeed there, with nothing to keep.
+  std::error_code no_modes;
+  fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
   const bool stored =
       run_program({"setfacl", "-m", "u:1002:rw", "out.h"}, dir).status == 0 &&
       run_program({"setfattr", "-n", "user.note", "-v", "keep", "out.h"}, dir)
