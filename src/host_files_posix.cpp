@@ -25,10 +25,10 @@ namespace {
 // What open_output opened, so that the later steps know what publishing it
 // takes.
 enum class output_kind {
-  none,        // nothing open
-  descriptor,  // one of the process's own descriptors, written in place
-  device,      // a device, pipe or the like at the path, written in place
-  unnamed,     // a file without a name beside the target, named at the end
+  none,         // nothing open
+  descriptor,   // one of the process's own descriptors, written in place
+  device,       // a device, pipe or the like at the path, written in place
+  unnamed,      // a file without a name beside the target, named at the end
   named_later,  // a named temporary, made only at the first write of text
   named,        // a named temporary beside the target, renamed at the end
 };
@@ -165,9 +165,9 @@ bool list_names(const char* path, int fd, std::vector<std::string>& names)
 {
   std::string list(256, '\0');
   for (;;) {
-    const ssize_t got =
-        path != nullptr ? ::listxattr(path, &list[0], list.size())
-                        : ::flistxattr(fd, &list[0], list.size());
+    const ssize_t got = path != nullptr
+                            ? ::listxattr(path, &list[0], list.size())
+                            : ::flistxattr(fd, &list[0], list.size());
     if (got >= 0) {
       list.resize(static_cast<std::size_t>(got));
       break;
@@ -184,26 +184,33 @@ bool list_names(const char* path, int fd, std::vector<std::string>& names)
   return true;
 }
 
-// The kept attributes of the old file, read through /proc by an O_PATH
-// descriptor, so that a write-only file needs no open for reading; false
-// when one cannot be read (then it cannot be kept).
+// The kept attributes of the old file; false when one cannot be read (then
+// it cannot be kept). Through /proc an O_PATH descriptor serves, so that a
+// write-only file needs no open; without /proc the file is opened for
+// reading.
 bool read_attributes(const pending_output& out,
                      std::vector<attribute>& attributes)
 {
-  const int fd = ::openat(out.directory, out.name.c_str(),
-                          O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const bool through_proc = ::access("/proc/self/fd", X_OK) == 0;
+  const int fd =
+      ::openat(out.directory, out.name.c_str(),
+               (through_proc ? O_PATH : O_RDONLY | O_NONBLOCK | O_NOCTTY) |
+                   O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+  const char* path = through_proc ? proc_path.c_str() : nullptr;
   std::vector<std::string> names;
   bool ok = ::fstat(fd, &info) == 0 && info.st_dev == out.old.st_dev &&
-            info.st_ino == out.old.st_ino &&
-            list_names(path.c_str(), -1, names);
+            info.st_ino == out.old.st_ino && list_names(path, fd, names);
   for (std::size_t i = 0; ok && i < names.size(); ++i) {
     attribute kept{names[i], std::string(256, '\0')};
     ssize_t got;
-    while ((got = ::getxattr(path.c_str(), kept.name.c_str(), &kept.value[0],
-                             kept.value.size())) < 0 &&
+    while ((got = path != nullptr
+                      ? ::getxattr(path, kept.name.c_str(), &kept.value[0],
+                                   kept.value.size())
+                      : ::fgetxattr(fd, kept.name.c_str(), &kept.value[0],
+                                    kept.value.size())) < 0 &&
            errno == ERANGE)
       kept.value.resize(kept.value.size() * 4);
     ok = got >= 0;
@@ -236,8 +243,7 @@ bool copy_attributes(int fd, const std::vector<attribute>& attributes,
   }
   for (const attribute& a : attributes)
     if ((a.name == posix_acl_name) == acl_turn &&
-        ::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) !=
-            0)
+        ::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
       return false;
   return true;
 }
@@ -264,16 +270,14 @@ bool keep_attributes(int fd, const pending_output& out)
   const struct stat& old = out.old;
   std::vector<attribute> attributes;
   struct stat now {};
-  if (!read_attributes(out, attributes) || ::fstat(fd, &now) != 0)
-    return false;
+  if (!read_attributes(out, attributes) || ::fstat(fd, &now) != 0) return false;
   // A set-user-ID bit on a header would be a program that runs as its owner.
   mode_t wanted = old.st_mode & 07777 & ~mode_t{S_ISUID};
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     // Changing the owner may clear the set-id bits: the mode comes after.
     if (::geteuid() == 0) {
-      if (::fchown(fd, old.st_uid, old.st_gid) != 0 ||
-          ::fstat(fd, &now) != 0 || now.st_uid != old.st_uid ||
-          now.st_gid != old.st_gid)
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0 ||
+          now.st_uid != old.st_uid || now.st_gid != old.st_gid)
         return false;
     } else if (now.st_gid != old.st_gid &&
                (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 ||

@@ -24,9 +24,9 @@ constexpr int max_name_tries = 100;
 // a fault sends it. The real-time ones, whose numbers the C library only
 // knows at run time, come on top.
 constexpr int cleanup_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM,
-    SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGIO,   SIGSYS,  SIGABRT,
-    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGIO,   SIGSYS,  SIGABRT,
+    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif

@@ -183,10 +183,10 @@ void kill_midway(const fs::path& dir, int signal_number)
 // handler must remove it.
 std::vector<int> terminating_signals()
 {
-  std::vector<int> signals{SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1,
+  std::vector<int> signals{SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1,
                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                           SIGPWR,  SIGIO,   SIGSYS,  SIGABRT,   SIGSEGV,
-                           SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP};
+                           SIGPWR,  SIGIO,   SIGSYS,    SIGABRT, SIGSEGV,
+                           SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP};
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif

@@ -3,6 +3,7 @@
 // signals. A run either publishes the complete text or leaves the old file,
 // never a stray temporary, and its status says which.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -483,14 +483,28 @@ TEST_F(OrdinaryUserTest, GroupIsKeptForAMemberAndSetgidOnlyWithIt)
     mode_t mode_after;
   };
   const row rows[] = {
-      {"own file of a group the user is in", 1001, 100, 0664, {100}, 100,
-       0664},
+      {"own file of a group the user is in", 1001, 100, 0664, {100}, 100, 0664},
       {"set-group-ID file of that group", 1001, 100, 02664, {100}, 100, 02664},
-      {"set-group-ID file of a group the user is not in", 1001, 200, 02664,
-       {100}, 1001, 0664},
-      {"another user's file of the user's group", 1002, 100, 0666, {100}, 100,
+      {"set-group-ID file of a group the user is not in",
+       1001,
+       200,
+       02664,
+       {100},
+       1001,
+       0664},
+      {"another user's file of the user's group",
+       1002,
+       100,
+       0666,
+       {100},
+       100,
        0666},
-      {"another user's file of a foreign group", 1002, 1002, 0666, {}, 1001,
+      {"another user's file of a foreign group",
+       1002,
+       1002,
+       0666,
+       {},
+       1001,
        0666},
   };
   for (const row& r : rows) {
@@ -712,11 +726,10 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 {
   const bytes input = tim_bytes(tim);
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
-  std::vector<int> sent{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,  SIGUSR1,
-                        SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                        SIGPIPE, SIGXFSZ, SIGPWR,  SIGIO,    SIGSYS,
-                        SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,
-                        SIGTRAP, SIGRTMIN, SIGRTMAX};
+  std::vector<int> sent{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                        SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGPIPE, SIGXFSZ,
+                        SIGPWR,  SIGIO,     SIGSYS,  SIGABRT,  SIGSEGV, SIGBUS,
+                        SIGFPE,  SIGILL,    SIGTRAP, SIGRTMIN, SIGRTMAX};
 #ifdef SIGSTKFLT
   sent.push_back(SIGSTKFLT);
 #endif
@@ -980,8 +993,12 @@ TEST_F(TracedTest, ReservationIsBoundedByWhatTheInputCanStillDeliver)
     write_file(disk / "out.h", std::string(previous_text));
     const fs::path log = work / "strace.log";
     child_setup setup;
-    setup.wrapper = {find_program("strace").string(), "-qq", "-o",
-                     log.string(), "-e", "trace=fallocate"};
+    setup.wrapper = {find_program("strace").string(),
+                     "-qq",
+                     "-o",
+                     log.string(),
+                     "-e",
+                     "trace=fallocate"};
     int feed[2] = {-1, -1};
     if (r.through_pipe) {
       ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
