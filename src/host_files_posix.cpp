@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -166,8 +167,8 @@ bool list_names(const char* path, int fd, std::vector<std::string>& names)
   std::string list(256, '\0');
   for (;;) {
     const ssize_t got = path != nullptr
-                            ? ::listxattr(path, &list[0], list.size())
-                            : ::flistxattr(fd, &list[0], list.size());
+                            ? ::listxattr(path, list.data(), list.size())
+                            : ::flistxattr(fd, list.data(), list.size());
     if (got >= 0) {
       list.resize(static_cast<std::size_t>(got));
       break;
@@ -177,7 +178,7 @@ bool list_names(const char* path, int fd, std::vector<std::string>& names)
     list.resize(list.size() * 4);
   }
   for (std::size_t at = 0; at < list.size();) {
-    const std::string name(list.c_str() + at);
+    const std::string name = list.substr(at, list.find('\0', at) - at);
     at += name.size() + 1;
     if (!name.empty() && is_kept_name(name)) names.push_back(name);
   }
@@ -207,9 +208,9 @@ bool read_attributes(const pending_output& out,
     attribute kept{names[i], std::string(256, '\0')};
     ssize_t got;
     while ((got = path != nullptr
-                      ? ::getxattr(path, kept.name.c_str(), &kept.value[0],
+                      ? ::getxattr(path, kept.name.c_str(), kept.value.data(),
                                    kept.value.size())
-                      : ::fgetxattr(fd, kept.name.c_str(), &kept.value[0],
+                      : ::fgetxattr(fd, kept.name.c_str(), kept.value.data(),
                                     kept.value.size())) < 0 &&
            errno == ERANGE)
       kept.value.resize(kept.value.size() * 4);
@@ -223,9 +224,8 @@ bool read_attributes(const pending_output& out,
 
 bool has_name(const std::vector<attribute>& attributes, const std::string& name)
 {
-  for (const attribute& a : attributes)
-    if (a.name == name) return true;
-  return false;
+  return std::any_of(attributes.begin(), attributes.end(),
+                     [&](const attribute& a) { return a.name == name; });
 }
 
 // Gives the new file the old one's attributes and nothing else of theirs (a
@@ -310,7 +310,7 @@ void drop_replacement(pending_output& out)
 
 // A named temporary with what the old file had, made and checked; -1 when
 // either fails, and then nothing is left.
-int make_named_temp(pending_output& out)
+int make_named_temp(const pending_output& out)
 {
   const int fd = create_named_temp(out.directory, out.replaces ? 0600 : 0666);
   if (fd < 0 || !out.replaces || keep_attributes(fd, out)) return fd;

@@ -172,9 +172,14 @@ void kill_midway(const fs::path& dir, int signal_number)
   int wait_status = 0;
   ::waitpid(child, &wait_status, 0);
   if (fifo >= 0) ::close(fifo);
-  EXPECT_TRUE(WIFSIGNALED(wait_status) &&
-              WTERMSIG(wait_status) == signal_number)
-      << "wait status " << wait_status;
+  // A sanitizer's handler, put back before the signal is raised again,
+  // reports it and exits 1.
+  if (sanitizer_reports(signal_number))
+    EXPECT_EQ(status_of(wait_status), 1) << "wait status " << wait_status;
+  else
+    EXPECT_TRUE(WIFSIGNALED(wait_status) &&
+                WTERMSIG(wait_status) == signal_number)
+        << "wait status " << wait_status;
 }
 
 // Every signal that ends a run by default but SIGKILL, as a build, a shell,

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -733,6 +734,9 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 #ifdef SIGSTKFLT
   sent.push_back(SIGSTKFLT);
 #endif
+  // Not the tool's choice: a sanitizer takes its signals over at start-up.
+  sent.erase(std::remove_if(sent.begin(), sent.end(), sanitizer_reports),
+             sent.end());
   const ignore_sigpipe no_sigpipe;
   int console_pipe[2];
   ASSERT_EQ(::pipe2(console_pipe, O_CLOEXEC), 0);
@@ -770,20 +774,12 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 
 // --- races made deterministic -----------------------------------------------
 
-// The tool under strace, with `inject` applied to the calls in `calls`: a
-// delay stretches the moment a signal must not exploit, an error stands for
-// a call the file system refuses.
-child_setup traced(const std::string& calls, const std::string& inject)
+// The tool under strace with `options`; standard error is strace's too.
+child_setup under_strace(const std::vector<std::string>& options)
 {
   child_setup setup = stderr_unchecked();
-  setup.wrapper = {find_program("strace").string(),
-                   "-qq",
-                   "-o",
-                   "/dev/null",
-                   "-e",
-                   "trace=" + calls,
-                   "-e",
-                   "inject=" + calls + ":" + inject};
+  setup.wrapper = {find_program("strace").string(), "-qq"};
+  setup.wrapper.insert(setup.wrapper.end(), options.begin(), options.end());
   // LeakSanitizer cannot work under a tracer, and a sanitized build would
   // fail for that alone.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -793,6 +789,15 @@ child_setup traced(const std::string& calls, const std::string& inject)
                  (asan != nullptr && *asan != '\0' ? ":" : "") +
                  "detect_leaks=0"});
   return setup;
+}
+
+// The tool under strace, with `inject` applied to the calls in `calls`: a
+// delay stretches the moment a signal must not exploit, an error stands for
+// a call the file system refuses.
+child_setup traced(const std::string& calls, const std::string& inject)
+{
+  return under_strace({"-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                       "inject=" + calls + ":" + inject});
 }
 
 // A /proc file's text; empty once the process it describes is gone (a
@@ -992,13 +997,9 @@ TEST_F(TracedTest, ReservationIsBoundedByWhatTheInputCanStillDeliver)
     SCOPED_TRACE(r.name);
     write_file(disk / "out.h", std::string(previous_text));
     const fs::path log = work / "strace.log";
-    child_setup setup;
-    setup.wrapper = {find_program("strace").string(),
-                     "-qq",
-                     "-o",
-                     log.string(),
-                     "-e",
-                     "trace=fallocate"};
+    child_setup setup =
+        under_strace({"-o", log.string(), "-e", "trace=fallocate"});
+    setup.silent_stderr = true;
     int feed[2] = {-1, -1};
     if (r.through_pipe) {
       ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
