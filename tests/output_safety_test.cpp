@@ -392,34 +392,36 @@ struct stat status_of_file(const fs::path& path)
   return info;
 }
 
+// Where the build found them, or empty (tests/optional_tools.cmake), and
+// why the cases that need them are skipped then.
+const std::string setfacl_program = BORVEN_SETFACL;
+const std::string getfacl_program = BORVEN_GETFACL;
+const std::string setfattr_program = BORVEN_SETFATTR;
+const std::string getfattr_program = BORVEN_GETFATTR;
+const std::string acl_tools_missing = BORVEN_SKIP_ACL;
+
 // The ACL and the attributes as the system's own tools show them.
 std::string acl_and_attributes(const fs::path& dir, const char* name)
 {
-  return run_program({"getfacl", "-n", name}, dir).out + "--\n" +
-         run_program({"getfattr", "-d", "-m", "-", name}, dir).out;
-}
-
-bool have_acl_tools()
-{
-  return !find_program("setfacl").empty() && !find_program("getfacl").empty() &&
-         !find_program("setfattr").empty() && !find_program("getfattr").empty();
+  return run_program({getfacl_program, "-n", name}, dir).out + "--\n" +
+         run_program({getfattr_program, "-d", "-m", "-", name}, dir).out;
 }
 
 // The group's bits must come out as they were: without its ACL, mode 660
 // would give the owning group the write access that user 1002 had.
 TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
 {
-  if (!have_acl_tools())
-    GTEST_SKIP() << "needs setfacl, getfacl, setfattr, getfattr (apt-get "
-                    "install acl attr)";
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
   write_file(dir / "out.h", std::string(previous_text));
   // A file system that stores no modes, ACL nor attributes (FAT) refuses
   // all three: the run must still succeed there, with nothing to keep.
   std::error_code no_modes;
   fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
   const bool stored =
-      run_program({"setfacl", "-m", "u:1002:rw", "out.h"}, dir).status == 0 &&
-      run_program({"setfattr", "-n", "user.note", "-v", "keep", "out.h"}, dir)
+      run_program({setfacl_program, "-m", "u:1002:rw", "out.h"}, dir).status ==
+          0 &&
+      run_program({setfattr_program, "-n", "user.note", "-v", "keep", "out.h"},
+                  dir)
               .status == 0;
   const std::string before = acl_and_attributes(dir, "out.h");
   const mode_t mode_before = status_of_file(dir / "out.h").st_mode & 07777;
@@ -528,10 +530,10 @@ TEST_F(OrdinaryUserTest, GroupIsKeptForAMemberAndSetgidOnlyWithIt)
 // refused before the input is read, the old file as it was.
 TEST_F(OrdinaryUserTest, AttributeOfAWriteOnlyFileIsNotKeepable)
 {
-  if (!have_acl_tools())
-    GTEST_SKIP() << "needs setfattr and getfattr (apt-get install attr)";
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
   plant(1001, 1001, 0600);
-  if (run_program({"setfattr", "-n", "user.note", "-v", "keep", "out.h"}, dir)
+  if (run_program({setfattr_program, "-n", "user.note", "-v", "keep", "out.h"},
+                  dir)
           .status != 0)
     GTEST_SKIP() << dir << " stores no user attributes";
   ASSERT_EQ(::chmod((dir / "out.h").c_str(), 0200), 0);
@@ -774,11 +776,15 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 
 // --- races made deterministic -----------------------------------------------
 
+// Where the build found them, or empty (tests/optional_tools.cmake).
+const std::string strace_program = BORVEN_STRACE;
+const std::string bindfs_program = BORVEN_BINDFS;
+
 // The tool under strace with `options`; standard error is strace's too.
 child_setup under_strace(const std::vector<std::string>& options)
 {
   child_setup setup = stderr_unchecked();
-  setup.wrapper = {find_program("strace").string(), "-qq"};
+  setup.wrapper = {strace_program, "-qq"};
   setup.wrapper.insert(setup.wrapper.end(), options.begin(), options.end());
   // LeakSanitizer cannot work under a tracer, and a sanitized build would
   // fail for that alone.
@@ -864,7 +870,7 @@ class TracedTest : public OutputSafetyTest {
   {
     OutputSafetyTest::SetUp();
     if (IsSkipped()) return;
-    if (find_program("strace").empty())
+    if (strace_program.empty())
       GTEST_SKIP() << "needs strace to stretch a system call (apt-get install "
                       "strace)";
     work = dir;
@@ -918,15 +924,15 @@ TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
 // the input's CLUT is read, as a mode does.
 TEST_F(TracedTest, AclOrAttributeThatCannotBeKeptFailsTheRunAtOnce)
 {
-  if (!have_acl_tools())
-    GTEST_SKIP() << "needs setfacl and setfattr (apt-get install acl attr)";
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
   struct row {
     const char* name;
     std::vector<std::string> set;
   };
   const row rows[] = {
-      {"an ACL", {"setfacl", "-m", "u:1002:rw", "out.h"}},
-      {"a user attribute", {"setfattr", "-n", "user.note", "-v", "x", "out.h"}},
+      {"an ACL", {setfacl_program, "-m", "u:1002:rw", "out.h"}},
+      {"a user attribute",
+       {setfattr_program, "-n", "user.note", "-v", "x", "out.h"}},
   };
   int stored = 0;
   for (const row& r : rows) {
@@ -1077,7 +1083,7 @@ class NamedTemporaryTest : public TracedTest {
     if (IsSkipped()) return;
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
-    const fs::path bindfs = find_program("bindfs");
+    const fs::path bindfs = bindfs_program;
     if (bindfs.empty()) GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
     fs::create_directory(dir / "under");
     work = dir / "on";

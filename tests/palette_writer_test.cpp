@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter_forms.h"
 #include "run_control.h"
 #include "tim_fixture.h"
 
