@@ -363,28 +363,6 @@ TEST_F(OutputSafetyTest, AsRootAReplacedFileKeepsOwnerGroupAndMode)
 
 // --- what a replaced file keeps besides its mode ----------------------------
 
-// A program's standard output and status; its standard error is dropped.
-run_result run_program(const std::vector<std::string>& program,
-                       const fs::path& cwd, const child_setup& setup = {})
-{
-  int out_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return {};
-  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  child_setup piped = setup;
-  piped.descriptors.insert(piped.descriptors.begin(),
-                           {{1, out_pipe[1]}, {2, null_fd}});
-  const pid_t child = start_child(program, cwd, piped);
-  ::close(out_pipe[1]);
-  ::close(null_fd);
-  run_result result;
-  result.out = drain(out_pipe[0]);
-  ::close(out_pipe[0]);
-  int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  result.status = status_of(wait_status);
-  return result;
-}
-
 struct stat status_of_file(const fs::path& path)
 {
   struct stat info {};
@@ -723,6 +701,41 @@ TEST_F(OutputSafetyTest, ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput)
   }
 }
 
+// A run of the tool on in.fifo in `work` that has read the TIM header
+// (its report is out) and waits for the CLUT; the FIFO is still open.
+struct paused_run {
+  pid_t child = -1;
+  int fifo = -1;     // the input's write end; -1 when the tool never read
+  int console = -1;  // the read end of its standard output
+  std::string out;   // what it printed so far
+};
+
+paused_run start_paused_after_header(const fs::path& work, const bytes& input,
+                                     child_setup setup)
+{
+  paused_run run;
+  int console_pipe[2];
+  if (::pipe2(console_pipe, O_CLOEXEC) != 0) return run;
+  setup.descriptors.push_back({1, console_pipe[1]});
+  run.child = start_child({tool().binary.string(), "in.fifo", "out.h", "pal"},
+                          work, setup);
+  ::close(console_pipe[1]);
+  run.console = console_pipe[0];
+  run.fifo = open_fifo_writer(work / "in.fifo", seconds(10));
+  if (run.fifo < 0) return run;
+  EXPECT_TRUE(write_all(run.fifo, input.data(), 24));
+  // The report is out once the header is read: the tool now waits for more.
+  char c;
+  // A tool that never says so must not hang the test.
+  struct pollfd ready {
+    run.console, POLLIN, 0
+  };
+  while (run.out.find("Clut W:") == std::string::npos &&
+         ::poll(&ready, 1, 10000) == 1 && ::read(run.console, &c, 1) == 1)
+    run.out += c;
+  return run;
+}
+
 // A run that the caller started with signals ignored (nohup, a background
 // job of a script) carries on through them.
 TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
@@ -740,37 +753,20 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
   sent.erase(std::remove_if(sent.begin(), sent.end(), sanitizer_reports),
              sent.end());
   const ignore_sigpipe no_sigpipe;
-  int console_pipe[2];
-  ASSERT_EQ(::pipe2(console_pipe, O_CLOEXEC), 0);
   child_setup setup;
-  setup.descriptors = {{1, console_pipe[1]}};
   setup.ignored_signals = sent;
-  const pid_t child = start_child(
-      {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
-  ::close(console_pipe[1]);
-  const int fifo = open_fifo_writer(dir / "in.fifo", seconds(10));
-  ASSERT_GE(fifo, 0);
-  EXPECT_TRUE(write_all(fifo, input.data(), 24));
-  // The report is out once the header is read: the tool now waits for more.
-  std::string out;
-  char c;
-  // A tool that never says so must not hang the test.
-  struct pollfd ready {
-    console_pipe[0], POLLIN, 0
-  };
-  while (out.find("Clut W:") == std::string::npos &&
-         ::poll(&ready, 1, 10000) == 1 && ::read(console_pipe[0], &c, 1) == 1)
-    out += c;
-  for (const int signal_number : sent) ::kill(child, signal_number);
+  paused_run run = start_paused_after_header(dir, input, setup);
+  ASSERT_GE(run.fifo, 0);
+  for (const int signal_number : sent) ::kill(run.child, signal_number);
   std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_TRUE(write_all(fifo, input.data() + 24, input.size() - 24));
-  ::close(fifo);
-  out += drain(console_pipe[0]);
-  ::close(console_pipe[0]);
+  EXPECT_TRUE(write_all(run.fifo, input.data() + 24, input.size() - 24));
+  ::close(run.fifo);
+  run.out += drain(run.console);
+  ::close(run.console);
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
+  ::waitpid(run.child, &wait_status, 0);
   EXPECT_EQ(status_of(wait_status), 0);
-  EXPECT_EQ(out, console);
+  EXPECT_EQ(run.out, console);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
 }
 
@@ -1135,32 +1131,15 @@ TEST_F(NamedTemporaryTest, NoTemporaryExistsWhileTheInputIsRead)
   ASSERT_EQ(::mkfifo((work / "in.fifo").c_str(), 0600), 0);
   write_file(work / "out.h", std::string(previous_text));
   const ignore_sigpipe no_sigpipe;
-  int console_pipe[2];
-  ASSERT_EQ(::pipe2(console_pipe, O_CLOEXEC), 0);
-  child_setup setup;
-  setup.descriptors = {{1, console_pipe[1]}};
-  const pid_t child = start_child(
-      {tool().binary.string(), "in.fifo", "out.h", "pal"}, work, setup);
-  ::close(console_pipe[1]);
-  const int fifo = open_fifo_writer(work / "in.fifo", seconds(10));
-  ASSERT_GE(fifo, 0);
-  EXPECT_TRUE(write_all(fifo, input.data(), 24));
-  // The report is out once the header is read: the tool now waits for more.
-  std::string out;
-  char c;
-  struct pollfd ready {
-    console_pipe[0], POLLIN, 0
-  };
-  while (out.find("Clut W:") == std::string::npos &&
-         ::poll(&ready, 1, 10000) == 1 && ::read(console_pipe[0], &c, 1) == 1)
-    out += c;
-  EXPECT_NE(out.find("Clut W:"), std::string::npos) << out;
+  const paused_run run = start_paused_after_header(work, input, {});
+  ASSERT_GE(run.fifo, 0);
+  EXPECT_NE(run.out.find("Clut W:"), std::string::npos) << run.out;
   EXPECT_FALSE(has_temporary(work)) << "a named temporary while reading";
-  ::kill(child, SIGKILL);
+  ::kill(run.child, SIGKILL);
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
-  ::close(fifo);
-  ::close(console_pipe[0]);
+  ::waitpid(run.child, &wait_status, 0);
+  ::close(run.fifo);
+  ::close(run.console);
   EXPECT_EQ(status_of(wait_status), 128 + SIGKILL);
   EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
   EXPECT_EQ(listing(work),
