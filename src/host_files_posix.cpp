@@ -228,9 +228,9 @@ bool has_name(const std::vector<attribute>& attributes, const std::string& name)
                      [&](const attribute& a) { return a.name == name; });
 }
 
-// Gives the new file the old one's attributes and nothing else of theirs (a
-// default ACL of the directory may have added one); the ACL only once
-// `acl_turn` says so.
+// Gives the new file the old one's attributes and takes away any other it
+// got (a default ACL of the directory gives it one); the ACL goes only in
+// the call whose `acl_turn` is true, the rest in the other.
 bool copy_attributes(int fd, const std::vector<attribute>& attributes,
                      bool acl_turn)
 {
@@ -261,8 +261,8 @@ bool copy_attributes(int, const std::vector<attribute>&, bool) { return true; }
 #endif
 
 // A replaced file keeps its mode, ACL and attributes, its owner for root
-// and its group for root or a member of it (README "What a replaced file
-// keeps"). A file system that stores no modes gives every file the same
+// and its group for root or a member of it (README "An existing output
+// file"). A file system that stores no modes gives every file the same
 // one, so the check passes there; a mode or attribute it could store but
 // did not fails the run.
 bool keep_attributes(int fd, const pending_output& out)
