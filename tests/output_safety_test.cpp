@@ -967,17 +967,36 @@ std::vector<std::uint64_t> fallocate_lengths(const fs::path& log)
 
 // A header may claim any length: room is set aside only for text the input
 // can still deliver. On tmpfs, where a build tree often lies, room is memory.
+// A small tmpfs under `work` while it lives, where root may mount one;
+// otherwise `work` itself.
+class scoped_tmpfs {
+ public:
+  explicit scoped_tmpfs(const fs::path& work) : path_(work)
+  {
+    if (::geteuid() != 0) return;
+    const fs::path disk = work / "tmpfs";
+    fs::create_directory(disk);
+    mounted_ = ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64m,mode=0755") == 0;
+    if (mounted_) path_ = disk;
+  }
+  ~scoped_tmpfs()
+  {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  scoped_tmpfs(const scoped_tmpfs&) = delete;
+  scoped_tmpfs& operator=(const scoped_tmpfs&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+};
+
 TEST_F(TracedTest, ReservationIsBoundedByWhatTheInputCanStillDeliver)
 {
-  fs::path disk = work;
-  bool mounted = false;
-  if (::geteuid() == 0) {
-    disk = work / "tmpfs";
-    fs::create_directory(disk);
-    mounted = ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                      "size=64m,mode=0755") == 0;
-    if (!mounted) disk = work;
-  }
+  const scoped_tmpfs tmpfs(work);
+  const fs::path& disk = tmpfs.path();
   // 44 bytes: a CLUT block that claims 2 GiB and holds 24 bytes of entries.
   tim_fields huge = tim;
   huge.size = 2147483646;
@@ -1023,7 +1042,28 @@ TEST_F(TracedTest, ReservationIsBoundedByWhatTheInputCanStillDeliver)
     EXPECT_EQ(space_after.f_bfree, space_before.f_bfree);
     fs::remove(log);
   }
-  if (mounted) ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A large text that the input does hold still has its room set aside, once
+// and exactly.
+TEST_F(TracedTest, LargeTextHasItsLengthReserved)
+{
+  const scoped_tmpfs tmpfs(work);
+  const tim_fields large =
+      valid_tim(clut_8bit, 256, rows_for_text_over(std::size_t{1} << 20));
+  write_file(tmpfs.path() / "large.tim", tim_bytes(large));
+  write_file(tmpfs.path() / "out.h", std::string(previous_text));
+  const fs::path log = work / "strace.log";
+  child_setup setup =
+      under_strace({"-o", log.string(), "-e", "trace=fallocate"});
+  setup.silent_stderr = true;
+  const run_result run =
+      run_borven({"large.tim", "out.h", "pal"}, tmpfs.path(), setup);
+  EXPECT_EQ(run.status, 0);
+  const std::string expected = expected_output("pal", large);
+  EXPECT_EQ(as_text(read_file(tmpfs.path() / "out.h")), expected);
+  EXPECT_EQ(fallocate_lengths(log),
+            std::vector<std::uint64_t>{expected.size()});
 }
 
 // A link that cannot be read, or is retargeted while it is read: the link
