@@ -265,12 +265,12 @@ bool copy_attributes(int, const std::vector<attribute>&, bool) { return true; }
 // file"). A file system that stores no modes gives every file the same
 // one, so the check passes there; a mode or attribute it could store but
 // did not fails the run.
-bool keep_attributes(int fd, const pending_output& out)
+bool keep_attributes(int fd, const pending_output& out,
+                     const std::vector<attribute>& attributes)
 {
   const struct stat& old = out.old;
-  std::vector<attribute> attributes;
   struct stat now {};
-  if (!read_attributes(out, attributes) || ::fstat(fd, &now) != 0) return false;
+  if (::fstat(fd, &now) != 0) return false;
   // A set-user-ID bit on a header would be a program that runs as its owner.
   mode_t wanted = old.st_mode & 07777 & ~mode_t{S_ISUID};
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
@@ -312,8 +312,13 @@ void drop_replacement(pending_output& out)
 // either fails, and then nothing is left.
 int make_named_temp(const pending_output& out)
 {
+  // Read before the file is made, so that its name stands no longer than
+  // it must.
+  std::vector<attribute> attributes;
+  if (out.replaces && !read_attributes(out, attributes)) return -1;
   const int fd = create_named_temp(out.directory, out.replaces ? 0600 : 0666);
-  if (fd < 0 || !out.replaces || keep_attributes(fd, out)) return fd;
+  if (fd < 0 || !out.replaces || keep_attributes(fd, out, attributes))
+    return fd;
   ::close(fd);
   remove_named_temp();
   return -1;
@@ -352,8 +357,11 @@ std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
     return placeholder_stream();
   }
   out.kind = output_kind::unnamed;
+  std::vector<attribute> attributes;
   std::FILE* stream = nullptr;
-  if (!out.replaces || keep_attributes(fd, out)) stream = ::fdopen(fd, "wb");
+  if (!out.replaces || (read_attributes(out, attributes) &&
+                        keep_attributes(fd, out, attributes)))
+    stream = ::fdopen(fd, "wb");
   if (stream == nullptr) {
     ::close(fd);
     drop_replacement(out);
