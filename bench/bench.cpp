@@ -327,9 +327,9 @@ int targets(const tools& t)
   return 0;
 }
 
-// Time per run and per MiB of CLUT entries, and peak memory, for the
-// README. The first argument triple is the smallest CLUT: its time is the
-// start-up that the later rows' per-MiB figures leave out.
+// Time per run and per MiB of CLUT entries, and peak memory, for
+// doc/performance.md. The first argument triple is the smallest CLUT: its
+// time is the start-up that the later rows' per-MiB figures leave out.
 int scaling(const tools& t, int argc, char** argv)
 {
   std::printf("| %-16s | %-9s | %12s | %20s | %11s |\n", "CLUT entries",
