@@ -19,10 +19,16 @@ bool output_replaces_tim();
 /// missing target; one of the process's own descriptors, shared, for a path
 /// that names one; the path itself for anything else. Null on failure.
 std::FILE* open_output(const char* path);
+/// Bytes the input stream can still deliver: what is left of a regular file;
+/// 0 for a pipe, a device or the like, whose length nobody knows.
+std::uint64_t input_bytes_left(std::FILE* stream);
 /// Asks the file system to set room aside for `size` bytes of a large output
 /// that is written whole, so writing it is cheaper; a hint whose failure
 /// changes nothing (a write that has no room still fails).
 void reserve_output(std::FILE* stream, std::uint64_t size);
+/// Called before the first write to the output stream: makes a file held
+/// back until text comes; false when that fails.
+bool start_output_text(std::FILE* stream);
 /// After the stream was closed without error: puts the text in place.
 bool commit_output();
 /// Removes the unpublished text, if any; the target stays as it was.

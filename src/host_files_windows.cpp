@@ -225,7 +225,21 @@ std::FILE* open_output(const char* path)
   return stream;
 }
 
+std::uint64_t input_bytes_left(std::FILE* stream)
+{
+  if (!input_on_disk) return 0;
+  const std::uint64_t size =
+      std::uint64_t{input_info.nFileSizeHigh} << 32 | input_info.nFileSizeLow;
+  const __int64 at = ::_telli64(::_fileno(stream));
+  return at < 0 || static_cast<std::uint64_t>(at) > size
+             ? 0
+             : size - static_cast<std::uint64_t>(at);
+}
+
 void reserve_output(std::FILE*, std::uint64_t) {}
+
+// The temporary is made with the output's checks, before the input is read.
+bool start_output_text(std::FILE*) { return true; }
 
 bool commit_output()
 {

@@ -3,6 +3,7 @@
 // signals. A run either publishes the complete text or leaves the old file,
 // never a stray temporary, and its status says which.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tim_fixture.h"
@@ -363,6 +366,235 @@ TEST_F(OutputSafetyTest, AsRootAReplacedFileKeepsOwnerGroupAndMode)
   }
 }
 
+// --- what a replaced file keeps besides its mode ----------------------------
+
+struct stat status_of_file(const fs::path& path)
+{
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// Where the build found them, or empty (tests/optional_tools.cmake), and
+// why the cases that need them are skipped then.
+const std::string setfacl_program = BORVEN_SETFACL;
+const std::string getfacl_program = BORVEN_GETFACL;
+const std::string setfattr_program = BORVEN_SETFATTR;
+const std::string getfattr_program = BORVEN_GETFATTR;
+const std::string acl_tools_missing = BORVEN_SKIP_ACL;
+
+// The ACL and the attributes as the system's own tools show them.
+std::string acl_and_attributes(const fs::path& dir, const char* name)
+{
+  return run_program({getfacl_program, "-n", name}, dir).out + "--\n" +
+         run_program({getfattr_program, "-d", "-m", "-", name}, dir).out;
+}
+
+// The group's bits must come out as they were: without its ACL, mode 660
+// would give the owning group the write access that user 1002 had.
+TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
+{
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
+  write_file(dir / "out.h", std::string(previous_text));
+  // A file system that stores no modes, ACL nor attributes (FAT) refuses
+  // all three: the run must still succeed there, with nothing to keep.
+  std::error_code no_modes;
+  fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
+  const bool stored =
+      run_program({setfacl_program, "-m", "u:1002:rw", "out.h"}, dir).status ==
+          0 &&
+      run_program({setfattr_program, "-n", "user.note", "-v", "keep", "out.h"},
+                  dir)
+              .status == 0;
+  const std::string before = acl_and_attributes(dir, "out.h");
+  const mode_t mode_before = status_of_file(dir / "out.h").st_mode & 07777;
+  if (stored) {
+    EXPECT_NE(before.find("user:1002:rw-"), std::string::npos) << before;
+    EXPECT_NE(before.find("group::r--"), std::string::npos) << before;
+    EXPECT_NE(before.find("user.note=\"keep\""), std::string::npos) << before;
+  }
+  const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, console);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
+  EXPECT_EQ(acl_and_attributes(dir, "out.h"), before);
+  EXPECT_EQ(status_of_file(dir / "out.h").st_mode & 07777, mode_before);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+}
+
+// Runs the tool as uid 1001 (no passwd entry needed) in group 1001 with
+// `groups` besides, in a directory that user may write.
+class OrdinaryUserTest : public OutputSafetyTest {
+ protected:
+  void SetUp() override
+  {
+    OutputSafetyTest::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() != 0) GTEST_SKIP() << "switching to uid 1001 needs root";
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(dir / "in.tim", fs::perms(0644));
+    // The checkout may lie where that user cannot go (a 0700 home).
+    if (run_borven({}, dir, as_user({})).status != 1)
+      GTEST_SKIP() << "uid 1001 cannot run " << tool().binary;
+  }
+
+  static child_setup as_user(const std::vector<gid_t>& groups)
+  {
+    child_setup setup;
+    setup.uid = 1001;
+    setup.gid = 1001;
+    setup.groups = groups;
+    return setup;
+  }
+
+  void plant(uid_t owner, gid_t group, mode_t mode)
+  {
+    write_file(dir / "out.h", std::string(previous_text));
+    ASSERT_EQ(::chown((dir / "out.h").c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod((dir / "out.h").c_str(), mode), 0);
+  }
+};
+
+// The group stays where the user may give it (a member's fchown); a
+// set-group-ID bit only with its group; the owner can only be the user.
+TEST_F(OrdinaryUserTest, GroupIsKeptForAMemberAndSetgidOnlyWithIt)
+{
+  struct row {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::vector<gid_t> groups;
+    gid_t group_after;
+    mode_t mode_after;
+  };
+  const row rows[] = {
+      {"own file of a group the user is in", 1001, 100, 0664, {100}, 100, 0664},
+      {"set-group-ID file of that group", 1001, 100, 02664, {100}, 100, 02664},
+      {"set-group-ID file of a group the user is not in",
+       1001,
+       200,
+       02664,
+       {100},
+       1001,
+       0664},
+      {"another user's file of the user's group",
+       1002,
+       100,
+       0666,
+       {100},
+       100,
+       0666},
+      {"another user's file of a foreign group",
+       1002,
+       1002,
+       0666,
+       {},
+       1001,
+       0666},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    plant(r.owner, r.group, r.mode);
+    const run_result run =
+        run_borven({"in.tim", "out.h", "pal"}, dir, as_user(r.groups));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, console);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
+    const struct stat after = status_of_file(dir / "out.h");
+    EXPECT_EQ(after.st_uid, 1001u);
+    EXPECT_EQ(after.st_gid, r.group_after);
+    EXPECT_EQ(after.st_mode & 07777, r.mode_after);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
+// The attribute of a write-only file cannot be read, so it cannot be kept:
+// refused before the input is read, the old file as it was.
+TEST_F(OrdinaryUserTest, AttributeOfAWriteOnlyFileIsNotKeepable)
+{
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
+  plant(1001, 1001, 0600);
+  if (run_program({setfattr_program, "-n", "user.note", "-v", "keep", "out.h"},
+                  dir)
+          .status != 0)
+    GTEST_SKIP() << dir << " stores no user attributes";
+  ASSERT_EQ(::chmod((dir / "out.h").c_str(), 0200), 0);
+  const run_result run =
+      run_borven({"in.tim", "out.h", "pal"}, dir, as_user({}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, banner_text + no_output_line);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+}
+
+// A value of /proc/sys, switched for one test and put back after it.
+class sysctl_setting {
+ public:
+  sysctl_setting(fs::path path, const std::string& value)
+      : path_(std::move(path))
+  {
+    old_ = proc_value(path_);
+    if (old_.empty()) return;
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    set_ = fd >= 0 && ::write(fd, value.data(), value.size()) ==
+                          static_cast<ssize_t>(value.size());
+    if (fd >= 0) ::close(fd);
+  }
+  ~sysctl_setting()
+  {
+    if (!set_) return;
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::write(fd, old_.data(), old_.size()) < 0)
+      ADD_FAILURE() << "could not restore " << path_ << " to " << old_;
+    if (fd >= 0) ::close(fd);
+  }
+  sysctl_setting(const sysctl_setting&) = delete;
+  sysctl_setting& operator=(const sysctl_setting&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static std::string proc_value(const fs::path& path)
+  {
+    const std::string text = as_text(read_file(path));
+    return text.substr(0, text.find('\n'));
+  }
+  fs::path path_;
+  std::string old_;
+  bool set_ = false;
+};
+
+// A hard link that another user planted under the output's name, to a
+// set-user-ID program: the header it becomes must not run as its owner.
+TEST_F(OrdinaryUserTest, SetUserIdBitIsNeverCarriedOntoAHeader)
+{
+  write_file(dir / "program", std::string("#!/bin/sh\n"));
+  ASSERT_EQ(::chmod((dir / "program").c_str(), 04755), 0);
+  {
+    const sysctl_setting links_allowed("/proc/sys/fs/protected_hardlinks", "0");
+    if (!links_allowed.set())
+      GTEST_SKIP() << "cannot switch fs.protected_hardlinks off here";
+    const pid_t planter = ::fork();
+    ASSERT_GE(planter, 0);
+    if (planter == 0)
+      ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(1001) == 0 &&
+                      ::setuid(1001) == 0 &&
+                      ::link((dir / "program").c_str(),
+                             (dir / "out.h").c_str()) == 0
+                  ? 0
+                  : 1);
+    int wait_status = 0;
+    ::waitpid(planter, &wait_status, 0);
+    ASSERT_EQ(status_of(wait_status), 0) << "uid 1001 could not plant a link";
+  }
+  const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
+  EXPECT_EQ(status_of_file(dir / "out.h").st_mode & 07777, 0755u);
+  EXPECT_EQ(as_text(read_file(dir / "program")), "#!/bin/sh\n");
+  EXPECT_EQ(status_of_file(dir / "program").st_mode & 07777, 04755u);
+}
+
 // The write check asks the system; the old file is opened only for reading,
 // so a watcher sees no write of a run that fails.
 TEST_F(OutputSafetyTest, OldFileIsNeverOpenedForWriting)
@@ -475,47 +707,72 @@ TEST_F(OutputSafetyTest, ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput)
   }
 }
 
+// A run of the tool on in.fifo in `work` that has read the TIM header
+// (its report is out) and waits for the CLUT; the FIFO is still open.
+struct paused_run {
+  pid_t child = -1;
+  int fifo = -1;     // the input's write end; -1 when the tool never read
+  int console = -1;  // the read end of its standard output
+  std::string out;   // what it printed so far
+};
+
+paused_run start_paused_after_header(const fs::path& work, const bytes& input,
+                                     child_setup setup)
+{
+  paused_run run;
+  int console_pipe[2];
+  if (::pipe2(console_pipe, O_CLOEXEC) != 0) return run;
+  setup.descriptors.push_back({1, console_pipe[1]});
+  run.child = start_child({tool().binary.string(), "in.fifo", "out.h", "pal"},
+                          work, setup);
+  ::close(console_pipe[1]);
+  run.console = console_pipe[0];
+  run.fifo = open_fifo_writer(work / "in.fifo", seconds(10));
+  if (run.fifo < 0) return run;
+  EXPECT_TRUE(write_all(run.fifo, input.data(), 24));
+  // The report is out once the header is read: the tool now waits for more.
+  char c;
+  // A tool that never says so must not hang the test.
+  struct pollfd ready {
+    run.console, POLLIN, 0
+  };
+  while (run.out.find("Clut W:") == std::string::npos &&
+         ::poll(&ready, 1, 10000) == 1 && ::read(run.console, &c, 1) == 1)
+    run.out += c;
+  return run;
+}
+
 // A run that the caller started with signals ignored (nohup, a background
 // job of a script) carries on through them.
 TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 {
   const bytes input = tim_bytes(tim);
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
-  const std::vector<int> sent{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                              SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                              SIGPROF, SIGXCPU, SIGPIPE, SIGXFSZ};
+  std::vector<int> sent{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                        SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGPIPE, SIGXFSZ,
+                        SIGPWR,  SIGIO,     SIGSYS,  SIGABRT,  SIGSEGV, SIGBUS,
+                        SIGFPE,  SIGILL,    SIGTRAP, SIGRTMIN, SIGRTMAX};
+#ifdef SIGSTKFLT
+  sent.push_back(SIGSTKFLT);
+#endif
+  // Not the tool's choice: a sanitizer takes its signals over at start-up.
+  sent.erase(std::remove_if(sent.begin(), sent.end(), sanitizer_reports),
+             sent.end());
   const ignore_sigpipe no_sigpipe;
-  int console_pipe[2];
-  ASSERT_EQ(::pipe2(console_pipe, O_CLOEXEC), 0);
   child_setup setup;
-  setup.descriptors = {{1, console_pipe[1]}};
   setup.ignored_signals = sent;
-  const pid_t child = start_child(
-      {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
-  ::close(console_pipe[1]);
-  const int fifo = open_fifo_writer(dir / "in.fifo", seconds(10));
-  ASSERT_GE(fifo, 0);
-  EXPECT_TRUE(write_all(fifo, input.data(), 24));
-  // The report is out once the header is read: the tool now waits for more.
-  std::string out;
-  char c;
-  // A tool that never says so must not hang the test.
-  struct pollfd ready {
-    console_pipe[0], POLLIN, 0
-  };
-  while (out.find("Clut W:") == std::string::npos &&
-         ::poll(&ready, 1, 10000) == 1 && ::read(console_pipe[0], &c, 1) == 1)
-    out += c;
-  for (const int signal_number : sent) ::kill(child, signal_number);
+  paused_run run = start_paused_after_header(dir, input, setup);
+  ASSERT_GE(run.fifo, 0);
+  for (const int signal_number : sent) ::kill(run.child, signal_number);
   std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_TRUE(write_all(fifo, input.data() + 24, input.size() - 24));
-  ::close(fifo);
-  out += drain(console_pipe[0]);
-  ::close(console_pipe[0]);
+  EXPECT_TRUE(write_all(run.fifo, input.data() + 24, input.size() - 24));
+  ::close(run.fifo);
+  run.out += drain(run.console);
+  ::close(run.console);
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
+  ::waitpid(run.child, &wait_status, 0);
   EXPECT_EQ(status_of(wait_status), 0);
-  EXPECT_EQ(out, console);
+  EXPECT_EQ(run.out, console);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
 }
 
@@ -663,6 +920,156 @@ TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
   EXPECT_EQ(run.out, banner_text + no_output_line);
   EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
   EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
+}
+
+// An ACL or attribute that the new file will not take fails the run before
+// the input's CLUT is read, as a mode does.
+TEST_F(TracedTest, AclOrAttributeThatCannotBeKeptFailsTheRunAtOnce)
+{
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
+  struct row {
+    const char* name;
+    std::vector<std::string> set;
+  };
+  const row rows[] = {
+      {"an ACL", {setfacl_program, "-m", "u:1002:rw", "out.h"}},
+      {"a user attribute",
+       {setfattr_program, "-n", "user.note", "-v", "x", "out.h"}},
+  };
+  int stored = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(work / "out.h");
+    write_file(work / "out.h", std::string(previous_text));
+    if (run_program(r.set, work).status != 0) continue;  // not stored here
+    ++stored;
+    const std::string before = acl_and_attributes(work, "out.h");
+    const run_result run =
+        run_borven({"in.tim", "out.h", "pal"}, work,
+                   traced("setxattr,fsetxattr", "error=EOPNOTSUPP"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + no_output_line);
+    EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
+    EXPECT_EQ(acl_and_attributes(work, "out.h"), before);
+    EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+  if (stored == 0) GTEST_SKIP() << work << " stores no ACL nor attribute";
+}
+
+// The lengths of the fallocate calls that strace logged.
+std::vector<std::uint64_t> fallocate_lengths(const fs::path& log)
+{
+  std::vector<std::uint64_t> lengths;
+  const std::string text = as_text(read_file(log));
+  for (auto at = text.find("fallocate("); at != std::string::npos;
+       at = text.find("fallocate(", at + 1)) {
+    const auto close = text.find(')', at);
+    const auto comma = text.rfind(',', close);
+    if (close == std::string::npos || comma == std::string::npos) break;
+    lengths.push_back(std::strtoull(text.c_str() + comma + 1, nullptr, 10));
+  }
+  return lengths;
+}
+
+// A header may claim any length: room is set aside only for text the input
+// can still deliver. On tmpfs, where a build tree often lies, room is memory.
+// A small tmpfs under `work` while it lives, where root may mount one;
+// otherwise `work` itself.
+class scoped_tmpfs {
+ public:
+  explicit scoped_tmpfs(const fs::path& work) : path_(work)
+  {
+    if (::geteuid() != 0) return;
+    const fs::path disk = work / "tmpfs";
+    fs::create_directory(disk);
+    mounted_ = ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64m,mode=0755") == 0;
+    if (mounted_) path_ = disk;
+  }
+  ~scoped_tmpfs()
+  {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  scoped_tmpfs(const scoped_tmpfs&) = delete;
+  scoped_tmpfs& operator=(const scoped_tmpfs&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+};
+
+TEST_F(TracedTest, ReservationIsBoundedByWhatTheInputCanStillDeliver)
+{
+  const scoped_tmpfs tmpfs(work);
+  const fs::path& disk = tmpfs.path();
+  // 44 bytes: a CLUT block that claims 2 GiB and holds 24 bytes of entries.
+  tim_fields huge = tim;
+  huge.size = 2147483646;
+  huge.entries = counting_entries(12);
+  huge.tail.clear();
+  const bytes input = tim_bytes(huge);
+  ASSERT_EQ(input.size(), 44u);
+  write_file(disk / "huge.tim", input);
+  struct row {
+    const char* name;
+    const char* input_path;
+    bool through_pipe;
+  };
+  const row rows[] = {
+      {"a regular file", "huge.tim", false},
+      {"a pipe", "/dev/stdin", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(disk / "out.h", std::string(previous_text));
+    const fs::path log = work / "strace.log";
+    child_setup setup =
+        under_strace({"-o", log.string(), "-e", "trace=fallocate"});
+    setup.silent_stderr = true;
+    int feed[2] = {-1, -1};
+    if (r.through_pipe) {
+      ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+      ASSERT_TRUE(write_all(feed[1], input));
+      ::close(feed[1]);
+      setup.stdin_fd = feed[0];
+    }
+    struct statvfs space_before {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space_before), 0);
+    const run_result run =
+        run_borven({r.input_path, "out.h", "pal"}, disk, setup);
+    if (feed[0] >= 0) ::close(feed[0]);
+    struct statvfs space_after {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space_after), 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(as_text(read_file(disk / "out.h")), previous_text);
+    for (const std::uint64_t length : fallocate_lengths(log))
+      EXPECT_LE(length, 4096u) << "room reserved for text the input lacks";
+    EXPECT_EQ(space_after.f_bfree, space_before.f_bfree);
+    fs::remove(log);
+  }
+}
+
+// A large text that the input does hold still has its room set aside, once
+// and exactly.
+TEST_F(TracedTest, LargeTextHasItsLengthReserved)
+{
+  const scoped_tmpfs tmpfs(work);
+  const tim_fields large =
+      valid_tim(clut_8bit, 256, rows_for_text_over(std::size_t{1} << 20));
+  write_file(tmpfs.path() / "large.tim", tim_bytes(large));
+  write_file(tmpfs.path() / "out.h", std::string(previous_text));
+  const fs::path log = work / "strace.log";
+  child_setup setup =
+      under_strace({"-o", log.string(), "-e", "trace=fallocate"});
+  setup.silent_stderr = true;
+  const run_result run =
+      run_borven({"large.tim", "out.h", "pal"}, tmpfs.path(), setup);
+  EXPECT_EQ(run.status, 0);
+  const std::string expected = expected_output("pal", large);
+  EXPECT_EQ(as_text(read_file(tmpfs.path() / "out.h")), expected);
+  EXPECT_EQ(fallocate_lengths(log),
+            std::vector<std::uint64_t>{expected.size()});
 }
 
 // A link that cannot be read, or is retargeted while it is read: the link
@@ -1638,6 +2045,30 @@ TEST_F(NamedTemporaryTest, SignalRightAfterTheTemporaryIsMadeLeavesNothing)
 TEST_F(NamedTemporaryTest, SignalWhilePublishingCannotTurnSuccessIntoFailure)
 {
   signal_while_publishing(work, text);
+}
+
+// The named temporary exists only from the first write of text to its
+// publishing: while the tool waits for its input there is none, so even
+// SIGKILL then leaves nothing behind.
+TEST_F(NamedTemporaryTest, NoTemporaryExistsWhileTheInputIsRead)
+{
+  const bytes input = tim_bytes(tim);
+  ASSERT_EQ(::mkfifo((work / "in.fifo").c_str(), 0600), 0);
+  write_file(work / "out.h", std::string(previous_text));
+  const ignore_sigpipe no_sigpipe;
+  const paused_run run = start_paused_after_header(work, input, {});
+  ASSERT_GE(run.fifo, 0);
+  EXPECT_NE(run.out.find("Clut W:"), std::string::npos) << run.out;
+  EXPECT_FALSE(has_temporary(work)) << "a named temporary while reading";
+  ::kill(run.child, SIGKILL);
+  int wait_status = 0;
+  ::waitpid(run.child, &wait_status, 0);
+  ::close(run.fifo);
+  ::close(run.console);
+  EXPECT_EQ(status_of(wait_status), 128 + SIGKILL);
+  EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
+  EXPECT_EQ(listing(work),
+            (std::vector<std::string>{"in.fifo", "in.tim", "out.h"}));
 }
 
 }  // namespace
