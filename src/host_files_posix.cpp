@@ -40,6 +40,12 @@ enum class output_kind {
   named,        // a named temporary beside the target, renamed at the end
 };
 
+// An extended attribute as read from the old file.
+struct attribute {
+  std::string name;
+  std::string value;
+};
+
 struct pending_output {
   output_kind kind = output_kind::none;
   // The output's directory, open, so that every later step names files in
@@ -49,6 +55,9 @@ struct pending_output {
   std::string name;       // the target's name in that directory
   bool replaces = false;  // a regular file stood at the target
   struct stat old {};     // that file's status, when it did
+  // Its attributes, read once before the input: parallel runs may replace
+  // it before this run's temporary is made.
+  std::vector<attribute> attributes;
   // Room to set aside once a named temporary is made.
   std::uint64_t reservation = 0;
   // Where the system allows, the text goes to a file without a name, which
@@ -148,7 +157,10 @@ bool may_override_sticky()
 
 // One look at the target. Every refusal the system would give later, at the
 // rename or at a shell's `>`, is given here, before the input is read.
-target_kind look_at_target(const pending_output& out,
+target_kind read_attributes(const pending_output& out, const struct stat& seen,
+                            std::vector<attribute>& attributes);
+
+target_kind look_at_target(pending_output& out,
                            const directory_facts& directory, bool seen,
                            struct stat& info)
 {
@@ -173,7 +185,9 @@ target_kind look_at_target(const pending_output& out,
       directory.append_only || directory.immutable ||
       file_is_fixed(out.directory, name))
     return target_kind::unusable;
-  return target_kind::regular;
+  // Read now, before the input, and of this same file.
+  out.attributes.clear();
+  return read_attributes(out, info, out.attributes);
 }
 
 // Opens the target's directory into `out` and says what stands at the
@@ -238,12 +252,6 @@ int create_unnamed(pending_output& out, mode_t mode)
 }
 
 #if defined(__linux__)
-// An extended attribute as read from the old file.
-struct attribute {
-  std::string name;
-  std::string value;
-};
-
 // Copied: user.* (the user's own notes; NTFS streams through ntfs-3g) and
 // system.* (the ACL, in the form the file system keeps it, such as
 // system.posix_acl_access or system.nfs4_acl). Left to the system:
@@ -283,25 +291,31 @@ bool list_names(const char* path, int fd, std::vector<std::string>& names)
   return true;
 }
 
-// The kept attributes of the old file; false when one cannot be read (then
-// it cannot be kept). Through /proc an O_PATH descriptor serves, so that a
-// write-only file needs no open; without /proc the file is opened for
-// reading.
-bool read_attributes(const pending_output& out,
-                     std::vector<attribute>& attributes)
+// The kept attributes of the old file, `seen` a moment ago: regular, or
+// unusable when one cannot be read (then it cannot be kept), or vanished
+// when another file stands there by now. Through /proc an O_PATH descriptor
+// serves, so that a write-only file needs no open; without /proc the file is
+// opened for reading.
+target_kind read_attributes(const pending_output& out, const struct stat& seen,
+                            std::vector<attribute>& attributes)
 {
   const bool through_proc = ::access("/proc/self/fd", X_OK) == 0;
   const int fd =
       ::openat(out.directory, out.name.c_str(),
                (through_proc ? O_PATH : O_RDONLY | O_NONBLOCK | O_NOCTTY) |
                    O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return errno == ENOENT ? target_kind::vanished : target_kind::unusable;
   struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_dev != seen.st_dev ||
+      info.st_ino != seen.st_ino) {
+    ::close(fd);
+    return target_kind::vanished;  // replaced by another run since
+  }
   const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
   const char* path = through_proc ? proc_path.c_str() : nullptr;
   std::vector<std::string> names;
-  bool ok = ::fstat(fd, &info) == 0 && info.st_dev == out.old.st_dev &&
-            info.st_ino == out.old.st_ino && list_names(path, fd, names);
+  bool ok = list_names(path, fd, names);
   for (std::size_t i = 0; ok && i < names.size(); ++i) {
     attribute kept{names[i], std::string(256, '\0')};
     ssize_t got;
@@ -316,8 +330,12 @@ bool read_attributes(const pending_output& out,
     if (ok) kept.value.resize(static_cast<std::size_t>(got));
     attributes.push_back(kept);
   }
+  // Through a file system that names files by path (FUSE), a file that
+  // was renamed over meanwhile has no attributes to list any more.
+  const bool gone = !ok && errno == ENOENT;
   ::close(fd);
-  return ok;
+  if (ok) return target_kind::regular;
+  return gone ? target_kind::vanished : target_kind::unusable;
 }
 
 bool has_name(const std::vector<attribute>& attributes, const std::string& name)
@@ -348,11 +366,11 @@ bool copy_attributes(int fd, const std::vector<attribute>& attributes,
 #else
 // Other systems spell the attribute calls their own way; only the mode and
 // the owner are kept there.
-struct attribute {};
 constexpr char posix_acl_name[] = "";
-bool read_attributes(const pending_output&, std::vector<attribute>&)
+target_kind read_attributes(const pending_output&, const struct stat&,
+                            std::vector<attribute>&)
 {
-  return true;
+  return target_kind::regular;
 }
 bool has_name(const std::vector<attribute>&, const char*) { return false; }
 bool copy_attributes(int, const std::vector<attribute>&, bool) { return true; }
@@ -410,12 +428,8 @@ void drop_replacement(pending_output& out)
 // either fails, and then nothing is left.
 int make_named_temp(const pending_output& out)
 {
-  // Read before the file is made, so that its name stands no longer than
-  // it must.
-  std::vector<attribute> attributes;
-  if (out.replaces && !read_attributes(out, attributes)) return -1;
   const int fd = create_named_temp(out.directory, out.replaces ? 0600 : 0666);
-  if (fd < 0 || !out.replaces || keep_attributes(fd, out, attributes))
+  if (fd < 0 || !out.replaces || keep_attributes(fd, out, out.attributes))
     return fd;
   ::close(fd);
   remove_named_temp();
@@ -455,10 +469,8 @@ std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
     return placeholder_stream();
   }
   out.kind = output_kind::unnamed;
-  std::vector<attribute> attributes;
   std::FILE* stream = nullptr;
-  if (!out.replaces || (read_attributes(out, attributes) &&
-                        keep_attributes(fd, out, attributes)))
+  if (!out.replaces || keep_attributes(fd, out, out.attributes))
     stream = ::fdopen(fd, "wb");
   if (stream == nullptr) {
     ::close(fd);
