@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host_files.h"
@@ -106,10 +107,12 @@ std::wstring directory_prefix(const std::wstring& path)
   return std::wstring();
 }
 
-// Ctrl+C, Ctrl+Break and a closed console end the run as the system would,
-// with STATUS_CONTROL_C_EXIT, and take the unpublished text along. Once
-// publishing has begun the main thread decides instead: a published header
-// never ends with a failure status.
+// Ctrl+C, Ctrl+Break and a closed console end the run with status 1, as a
+// failure does, and take the unpublished text along. Windows' own status,
+// STATUS_CONTROL_C_EXIT, is negative as cmd sees it, so a batch file's
+// `if errorlevel 1` would miss it (README, Windows). Once publishing has
+// begun the main thread decides instead: a published header never ends with
+// a failure status.
 BOOL WINAPI end_on_break(DWORD)
 {
   ::EnterCriticalSection(&end_guard);
@@ -120,7 +123,7 @@ BOOL WINAPI end_on_break(DWORD)
   // A file still open is removed once the process has closed it.
   if (temp_exists) ::DeleteFileW(temp_path.c_str());
   // Not ExitProcess: the main thread may hold the C runtime's locks.
-  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  ::TerminateProcess(::GetCurrentProcess(), EXIT_FAILURE);
   return TRUE;
 }
 
