@@ -10,8 +10,8 @@ void prepare_run();
 /// Opens the input for binary reading; null when that fails or the path is a
 /// directory.
 std::FILE* open_input(const char* path);
-/// True when the open stream is a regular file and path names that same file.
-bool is_same_file(std::FILE* stream, const char* path);
+/// True when the open input is a regular file and path names that same file.
+bool is_input_file(const char* path);
 /// Opens the output for binary writing: a fresh file beside a regular or
 /// missing target; one of the process's own descriptors, shared, for a path
 /// that names one; the path itself for anything else. Null on failure.

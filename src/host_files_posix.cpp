@@ -2,242 +2,56 @@
 // complete output published by linking or renaming a file made beside its
 // target.
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#ifdef __linux__
-#include <sys/statfs.h>
-#endif
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <iterator>
 #include <string>
 
 #include "host_files.h"
+#include "posix_output_path.h"
+#include "posix_temp_file.h"
 
 namespace {
 
-constexpr int max_link_hops = 40;  // as the kernel's own limit
-constexpr int max_name_tries = 100;
+// What open_output opened, so that the later steps know what publishing it
+// takes.
+enum class output_kind {
+  none,        // nothing open
+  descriptor,  // one of the process's own descriptors, written in place
+  device,      // a device, pipe or the like at the path, written in place
+  unnamed,     // a file without a name beside the target, named at the end
+  named,       // a named temporary beside the target, renamed at the end
+};
 
-// Signals that end the process by default and that a build or a user sends
-// to stop a run: each must first remove a named temporary file.
-constexpr int cleanup_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                   SIGPROF, SIGXCPU};
+struct pending_output {
+  output_kind kind = output_kind::none;
+  // The output's directory, open, so that every later step names files in
+  // it by short relative names: a target path near the system's length
+  // limit still has room for a temporary name beside it.
+  int directory = -1;
+  std::string name;       // the target's name in that directory
+  bool replaces = false;  // a regular file stood at the target
+  // Where the system allows, the text goes to a file without a name, which
+  // gets one only when complete: then even SIGKILL, which no handler sees,
+  // leaves nothing behind.
+  int unnamed_fd = -1;
+};
 
-// The output's directory, open, so that every later step names files in it
-// by short relative names: a target path near the system's length limit
-// still has room for a temporary name beside it.
-int target_dir = -1;
-std::string target_name;
-bool target_existed = false;
+// The one output of a run; the host functions below hand it to each step.
+pending_output output;
 int input_fd = -1;
 struct stat input_info {};
 
-// What the signal handler reads. The name is written only while the
-// cleanup signals are blocked, and temp_named is set once the file exists.
-char temp_name[32];
-volatile sig_atomic_t temp_named = 0;
-
-// Where the system allows, the text goes to a file without a name, which
-// gets one only when complete: then even SIGKILL, which no handler sees,
-// leaves nothing behind.
-int unnamed_fd = -1;
-unsigned long name_seed = 0;
-
-extern "C" void remove_temp_and_reraise(int signal_number)
-{
-  if (temp_named != 0) ::unlinkat(target_dir, temp_name, 0);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);  // delivered once the handler returns
-}
-
-// Only a named temporary needs the handlers: a file without a name goes
-// with the process, and the name it gets at publishing is given with the
-// signals blocked until the end. A caller that chose to ignore a signal
-// keeps it ignored.
-void guard_temp_file()
-{
-  for (const int signal_number : cleanup_signals) {
-    struct sigaction old_action {};
-    if (::sigaction(signal_number, nullptr, &old_action) != 0 ||
-        old_action.sa_handler == SIG_IGN)
-      continue;
-    struct sigaction action {};
-    action.sa_handler = remove_temp_and_reraise;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal_number, &action, nullptr);
-  }
-}
-
-// Blocking a signal the caller ignores changes nothing, so all are blocked.
-void block_guarded(sigset_t* saved)
-{
-  sigset_t cleanup_set;
-  sigemptyset(&cleanup_set);
-  for (const int signal_number : cleanup_signals)
-    sigaddset(&cleanup_set, signal_number);
-  ::sigprocmask(SIG_BLOCK, &cleanup_set, saved);
-}
-
-void restore_mask(const sigset_t* saved)
-{
-  ::sigprocmask(SIG_SETMASK, saved, nullptr);
-}
-
-std::string directory_of(const std::string& path)
-{
-  const std::string::size_type slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path)
-{
-  const std::string::size_type slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path with repeated slashes and "." components dropped, so that
-// "/dev//fd/./1" reads as "/dev/fd/1".
-std::string tidy(const std::string& path)
-{
-  std::string out;
-  std::string::size_type at = 0;
-  while (at <= path.size()) {
-    std::string::size_type end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(at, end - at);
-    if (!part.empty() && part != ".") {
-      if (!out.empty() || path[0] == '/') out += '/';
-      out += part;
-    }
-    at = end + 1;
-  }
-  return out;
-}
-
-// A descriptor number written in decimal, or -1.
-int descriptor_number(const std::string& text)
-{
-  if (text.empty() || text.size() > 9) return -1;
-  int number = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
-// The descriptor that `path` names among the process's own, or -1. Both the
-// usual spellings (they hold even where /proc is missing) and any path whose
-// directory is the process's descriptor directory count.
-int own_descriptor(const std::string& path, bool is_link)
-{
-  const std::string tidied = tidy(path);
-  if (tidied == "/dev/stdin") return 0;
-  if (tidied == "/dev/stdout") return 1;
-  if (tidied == "/dev/stderr") return 2;
-  const std::string directory = directory_of(tidied);
-  const int number = descriptor_number(name_of(tidied));
-  if (number < 0) return -1;
-  const std::string pid = std::to_string(::getpid());
-  const std::string own_dirs[] = {
-      "/dev/fd", "/proc/self/fd", "/proc/thread-self/fd",
-      "/proc/" + pid + "/fd", "/proc/" + pid + "/task/" + pid + "/fd"};
-  if (std::find(std::begin(own_dirs), std::end(own_dirs), directory) !=
-      std::end(own_dirs))
-    return number;
-  // The entries of a descriptor directory are links on Linux, so only a
-  // link can be one reached through some other directory's name.
-  if (!is_link) return -1;
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real == nullptr) return -1;
-  const std::string resolved = real;
-  ::free(real);
-  return resolved == own_dirs[3] || resolved == own_dirs[4] ? number : -1;
-}
-
-bool read_link(const std::string& path, std::string& link)
-{
-  // The size lstat reports may be stale by now, or wrong (/proc), so the
-  // buffer grows until the whole text fits.
-  for (std::size_t size = 256; size <= 1 << 16; size *= 2) {
-    link.assign(size, '\0');
-    const ssize_t length = ::readlink(path.c_str(), link.data(), size);
-    if (length < 0) return false;
-    if (static_cast<std::size_t>(length) < size) {
-      link.resize(static_cast<std::size_t>(length));
-      return !link.empty();
-    }
-  }
-  return false;
-}
-
-struct resolved_output {
-  bool ok = false;
-  int descriptor = -1;  // one of the process's own, when not -1
-  std::string path;     // otherwise: no link, or not there yet
-};
-
-// Follows symbolic links by name, so a link stays a link and the text lands
-// in its target, even in a target that does not exist yet. A chain that
-// cannot be followed to its end fails, rather than have the link itself
-// replaced.
-resolved_output resolve_output(std::string path)
-{
-  resolved_output result;
-  for (int hop = 0;; ++hop) {
-    struct stat info {};
-    const bool exists = ::lstat(path.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) return result;
-    const bool is_link = exists && S_ISLNK(info.st_mode);
-    result.descriptor = own_descriptor(path, is_link);
-    if (result.descriptor >= 0 || !is_link) {
-      result.ok = true;
-      result.path = path;
-      return result;
-    }
-    std::string link;
-    if (hop == max_link_hops || !read_link(path, link)) return result;
-    if (link[0] == '/') {
-      path = link;
-    } else {
-      path = directory_of(path);
-      path += '/';
-      path += link;
-    }
-  }
-}
-
-// The longest name the directory's file system takes, or the most a name
-// can be. Linux says it without fpathconf, which would bring sscanf into
-// the static binary.
-std::size_t longest_name(int directory)
-{
-#ifdef __linux__
-  struct statfs file_system {};
-  if (::fstatfs(directory, &file_system) == 0 && file_system.f_namelen > 0)
-    return static_cast<std::size_t>(file_system.f_namelen);
-#else
-  const long name_max = ::fpathconf(directory, _PC_NAME_MAX);
-  if (name_max > 0) return static_cast<std::size_t>(name_max);
-#endif
-  return static_cast<std::size_t>(-1);
-}
+// What stands at the resolved target, seen from its open directory.
+enum class target_kind { unusable, missing, regular, in_place };
 
 // The write end of one of the process's own descriptors, dup'ed so that
 // closing the output leaves it to its owner; never reopened or truncated.
-std::FILE* open_descriptor(int number)
+std::FILE* open_descriptor(pending_output& out, int number)
 {
   if (number == input_fd) return nullptr;  // not the caller's: the input's
   const int flags = ::fcntl(number, F_GETFL);
@@ -249,58 +63,65 @@ std::FILE* open_descriptor(int number)
   if (fd < 0) return nullptr;
   // "w" neither truncates nor, unlike "a", changes the shared file status.
   std::FILE* stream = ::fdopen(fd, "wb");
-  if (stream == nullptr) ::close(fd);
+  if (stream == nullptr)
+    ::close(fd);
+  else
+    out.kind = output_kind::descriptor;
   return stream;
 }
 
-// Sets temp_name to a fresh name; called with the cleanup signals blocked.
-void next_temp_name()
+// Opens the target's directory into `out` and says what stands at the
+// target; `info` gets the file's status when one is there.
+target_kind inspect_target(pending_output& out, const std::string& path,
+                           struct stat& info)
 {
-  if (name_seed == 0) {
-    struct timespec now {};
-    std::timespec_get(&now, TIME_UTC);
-    // The stack's randomised place stands in for the process id: O_EXCL
-    // settles any clash, this only makes one rare.
-    name_seed =
-        static_cast<unsigned long>(now.tv_nsec) ^
-        static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&now)) << 4;
-  }
-  name_seed = name_seed * 6364136223846793005UL + 1442695040888963407UL;
-  std::snprintf(temp_name, sizeof temp_name, ".borven-%012lx.tmp",
-                name_seed >> 16 & 0xffffffffffffUL);
+  out.name = name_of(path);
+  if (out.name.empty()) return target_kind::unusable;  // "dir/"
+#ifdef O_PATH
+  constexpr int directory_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  out.directory = ::open(directory_of(path).c_str(), directory_flags);
+  if (out.directory < 0 || !name_fits(out.directory, out.name))
+    return target_kind::unusable;
+  if (::fstatat(out.directory, out.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
+      0)
+    return errno == ENOENT ? target_kind::missing : target_kind::unusable;
+  if (S_ISLNK(info.st_mode)) return target_kind::unusable;  // made a link since
+  // Devices, pipes and the like have no contents to protect.
+  if (!S_ISREG(info.st_mode)) return target_kind::in_place;
+  // Renaming would get round a file's missing write permission; asked
+  // without opening it, so nothing watching the file sees it written.
+  if (::faccessat(out.directory, out.name.c_str(), W_OK, AT_EACCESS) != 0)
+    return target_kind::unusable;
+  return target_kind::regular;
 }
 
-// A named temporary beside the target. It is recorded for the signal
-// handler in the same blocked stretch that creates it, so no signal can
-// come between and strand it.
-int create_named_temp(mode_t mode)
+// Writes straight to what stands at the target: nothing to publish.
+std::FILE* open_in_place(pending_output& out)
 {
-  guard_temp_file();
-  sigset_t saved;
-  block_guarded(&saved);
-  int fd = -1;
-  for (int attempt = 0; attempt < max_name_tries; ++attempt) {
-    next_temp_name();
-    fd = ::openat(target_dir, temp_name,
-                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0 || errno != EEXIST) break;
-  }
-  if (fd >= 0) temp_named = 1;
-  restore_mask(&saved);
-  return fd;
+  const int fd = ::openat(out.directory, out.name.c_str(),
+                          O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  ::close(out.directory);
+  out.directory = -1;
+  out.kind = output_kind::device;
+  std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (fd >= 0 && stream == nullptr) ::close(fd);
+  return stream;
 }
 
 // A file without a name in the target's directory, or -1 where the system or
 // the file system has none; naming it later goes through /proc.
-int create_unnamed(mode_t mode)
+int create_unnamed(pending_output& out, mode_t mode)
 {
 #ifdef O_TMPFILE
   if (::access("/proc/self/fd", X_OK) != 0) return -1;
   const int fd =
-      ::openat(target_dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+      ::openat(out.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
-  unnamed_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (unnamed_fd >= 0) return fd;
+  out.unnamed_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (out.unnamed_fd >= 0) return fd;
   ::close(fd);
 #else
   (void)mode;
@@ -330,40 +151,66 @@ bool keep_attributes(int fd, const struct stat& old)
   return ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == wanted;
 }
 
+// Drops the unpublished file: an unnamed one goes with its last descriptor,
+// a named one is unlinked.
+void drop_replacement(pending_output& out)
+{
+  if (out.unnamed_fd >= 0) ::close(out.unnamed_fd);
+  out.unnamed_fd = -1;
+  remove_named_temp();
+}
+
+// A fresh file beside the target, to be published over it once complete;
+// `old` is the status of the file it replaces, if any.
+std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
+{
+  out.replaces = old != nullptr;
+  const mode_t mode = old != nullptr ? old->st_mode & 07777 : 0666;
+  int fd = create_unnamed(out, mode);
+  if (fd >= 0) {
+    out.kind = output_kind::unnamed;
+  } else {
+    fd = create_named_temp(out.directory, mode);
+    if (fd < 0) return nullptr;
+    out.kind = output_kind::named;
+  }
+  std::FILE* stream = nullptr;
+  if (old == nullptr || keep_attributes(fd, *old)) stream = ::fdopen(fd, "wb");
+  if (stream == nullptr) {
+    ::close(fd);
+    drop_replacement(out);
+  }
+  return stream;
+}
+
+enum class naming { published, temp_named, failed };
+
 // Names the complete unnamed file. Where the target did not exist it takes
 // the target's name at once, so not even SIGKILL can strand a name;
 // otherwise a temporary name, renamed over the target right after.
-bool name_unnamed_file(bool& published)
+naming name_unnamed_file(const pending_output& out)
 {
-  const std::string fd_path = "/proc/self/fd/" + std::to_string(unnamed_fd);
-  if (!target_existed) {
-    if (::linkat(AT_FDCWD, fd_path.c_str(), target_dir, target_name.c_str(),
-                 AT_SYMLINK_FOLLOW) == 0) {
-      published = true;
-      return true;
-    }
-    if (errno != EEXIST) return false;
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(out.unnamed_fd);
+  if (!out.replaces) {
+    if (::linkat(AT_FDCWD, fd_path.c_str(), out.directory, out.name.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
+      return naming::published;
+    if (errno != EEXIST) return naming::failed;
   }
-  for (int attempt = 0; attempt < max_name_tries; ++attempt) {
-    next_temp_name();
-    if (::linkat(AT_FDCWD, fd_path.c_str(), target_dir, temp_name,
-                 AT_SYMLINK_FOLLOW) == 0) {
-      temp_named = 1;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  return link_named_temp(fd_path.c_str(), out.directory) ? naming::temp_named
+                                                         : naming::failed;
 }
 
-void remove_named_temp()
+// Puts the named temporary in the target's place.
+bool rename_over_target(const pending_output& out)
 {
-  if (temp_named == 0) return;
-  sigset_t saved;
-  block_guarded(&saved);
-  ::unlinkat(target_dir, temp_name, 0);
-  temp_named = 0;
-  restore_mask(&saved);
+  // A link put in the target's place meanwhile must stay a link.
+  struct stat info {};
+  if (::fstatat(out.directory, out.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
+          0 &&
+      S_ISLNK(info.st_mode))
+    return false;
+  return rename_named_temp(out.name.c_str());
 }
 
 }  // namespace
@@ -389,74 +236,35 @@ std::FILE* open_input(const char* path)
   return stream;
 }
 
-bool is_same_file(std::FILE* stream, const char* path)
+bool is_input_file(const char* path)
 {
-  struct stat open_info = input_info;  // the input's, read as it opened
   struct stat path_info {};
-  return (::fileno(stream) == input_fd ||
-          ::fstat(::fileno(stream), &open_info) == 0) &&
-         S_ISREG(open_info.st_mode) && ::stat(path, &path_info) == 0 &&
-         open_info.st_dev == path_info.st_dev &&
-         open_info.st_ino == path_info.st_ino;
+  return input_fd >= 0 && S_ISREG(input_info.st_mode) &&
+         ::stat(path, &path_info) == 0 &&
+         input_info.st_dev == path_info.st_dev &&
+         input_info.st_ino == path_info.st_ino;
 }
 
 std::FILE* open_output(const char* path)
 {
   // No file can ever stand at an empty name, so it could never be published.
   if (*path == '\0') return nullptr;
-  const resolved_output output = resolve_output(path);
-  if (!output.ok) return nullptr;
-  if (output.descriptor >= 0) return open_descriptor(output.descriptor);
-
-  target_name = name_of(output.path);
-  if (target_name.empty()) return nullptr;  // "dir/" names a directory
-#ifdef O_PATH
-  constexpr int directory_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-  constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-  target_dir = ::open(directory_of(output.path).c_str(), directory_flags);
-  if (target_dir < 0) return nullptr;
-  // Some file systems (FAT through FUSE) report a name longer than they take
-  // as missing, and refuse it only when the finished file is renamed there.
-  if (target_name.size() > _POSIX_NAME_MAX &&
-      target_name.size() > longest_name(target_dir))
-    return nullptr;
-
+  const resolved_output resolved = resolve_output(path);
+  if (!resolved.ok) return nullptr;
+  if (resolved.descriptor >= 0)
+    return open_descriptor(output, resolved.descriptor);
   struct stat info {};
-  if (::fstatat(target_dir, target_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
-      0) {
-    if (S_ISLNK(info.st_mode)) return nullptr;  // made a link since
-    // Devices, pipes and the like have no contents to protect.
-    if (!S_ISREG(info.st_mode)) {
-      const int fd = ::openat(target_dir, target_name.c_str(),
-                              O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      ::close(target_dir);
-      target_dir = -1;  // nothing to publish
-      std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-      if (fd >= 0 && stream == nullptr) ::close(fd);
-      return stream;
-    }
-    // Renaming would get round a file's missing write permission; asked
-    // without opening it, so nothing watching the file sees it written.
-    if (::faccessat(target_dir, target_name.c_str(), W_OK, AT_EACCESS) != 0)
+  switch (inspect_target(output, resolved.path, info)) {
+    case target_kind::unusable:
       return nullptr;
-    target_existed = true;
-  } else if (errno != ENOENT) {
-    return nullptr;
+    case target_kind::in_place:
+      return open_in_place(output);
+    case target_kind::missing:
+      return prepare_replacement(output, nullptr);
+    case target_kind::regular:
+      return prepare_replacement(output, &info);
   }
-
-  const mode_t mode = target_existed ? info.st_mode & 07777 : 0666;
-  int fd = create_unnamed(mode);
-  if (fd < 0) fd = create_named_temp(mode);
-  if (fd < 0) return nullptr;
-  std::FILE* stream = nullptr;
-  if (!target_existed || keep_attributes(fd, info)) stream = ::fdopen(fd, "wb");
-  if (stream == nullptr) {
-    ::close(fd);
-    discard_output();
-  }
-  return stream;
+  return nullptr;
 }
 
 void reserve_output(std::FILE* stream, std::uint64_t size)
@@ -466,7 +274,9 @@ void reserve_output(std::FILE* stream, std::uint64_t size)
   // costs more than it saves. The room is set aside without changing the
   // size, so the file never holds more than was written.
   constexpr std::uint64_t worth_reserving = 1 << 20;
-  if (target_dir < 0 || size < worth_reserving) return;
+  const bool ours =
+      output.kind == output_kind::unnamed || output.kind == output_kind::named;
+  if (!ours || size < worth_reserving) return;
   ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, 0,
               static_cast<off_t>(size));
 #else
@@ -477,34 +287,27 @@ void reserve_output(std::FILE* stream, std::uint64_t size)
 
 bool commit_output()
 {
-  if (target_dir < 0) return true;  // a stream: written in place
+  switch (output.kind) {
+    case output_kind::none:
+    case output_kind::descriptor:
+    case output_kind::device:
+      return true;  // written in place
+    case output_kind::unnamed:
+    case output_kind::named:
+      break;
+  }
   // From here on the run's result is decided by the calls below, not by a
   // signal: held until the process ends, a signal cannot turn a published
   // file into a reported failure.
-  block_guarded(nullptr);
-  if (unnamed_fd >= 0) {
-    bool published = false;
-    const bool named = name_unnamed_file(published);
-    ::close(unnamed_fd);
-    unnamed_fd = -1;
-    if (!named) return false;
-    if (published) return true;
+  block_cleanup_signals(nullptr);
+  if (output.kind == output_kind::unnamed) {
+    const naming named = name_unnamed_file(output);
+    ::close(output.unnamed_fd);
+    output.unnamed_fd = -1;
+    if (named != naming::temp_named) return named == naming::published;
+    output.kind = output_kind::named;
   }
-  // A link put in the target's place meanwhile must stay a link.
-  struct stat info {};
-  if (::fstatat(target_dir, target_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
-          0 &&
-      S_ISLNK(info.st_mode))
-    return false;
-  if (::renameat(target_dir, temp_name, target_dir, target_name.c_str()) != 0)
-    return false;
-  temp_named = 0;
-  return true;
+  return rename_over_target(output);
 }
 
-void discard_output()
-{
-  if (unnamed_fd >= 0) ::close(unnamed_fd);  // its last link: the file goes
-  unnamed_fd = -1;
-  remove_named_temp();
-}
+void discard_output() { drop_replacement(output); }

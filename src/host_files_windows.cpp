@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host_files.h"
+#include "temp_name.h"
 #include "wtf8.h"
 
 namespace {
@@ -30,6 +31,9 @@ constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::wstring target_path;
+// The input's identity, read as it opened; valid only for a file on a disk.
+BY_HANDLE_FILE_INFORMATION input_info{};
+bool input_on_disk = false;
 bool replacing = false;
 DWORD new_attributes = FILE_ATTRIBUTE_NORMAL;
 
@@ -179,14 +183,12 @@ HANDLE create_temp_beside(const std::wstring& target, DWORD attributes)
   LARGE_INTEGER now{};
   ::QueryPerformanceCounter(&now);
   std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^
-                       std::uint64_t{::GetCurrentProcessId()} << 20;
+                       (std::uint64_t{::GetCurrentProcessId()} << 20);
   for (int attempt = 0; attempt < max_name_tries; ++attempt) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    wchar_t name[40];
-    std::swprintf(
-        name, sizeof name / sizeof name[0], L".borven-%012llx.tmp",
-        static_cast<unsigned long long>(seed >> 16 & 0xffffffffffffULL));
-    temp_path = prefix + name;
+    char name[temp_name_size];
+    next_temp_name(seed, name);
+    temp_path = prefix;
+    temp_path.append(name, name + sizeof name - 1);  // ASCII: widens as is
     // Shared for deletion, so the break handler can remove it while open.
     const HANDLE handle =
         ::CreateFileW(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
@@ -213,22 +215,21 @@ std::FILE* open_input(const char* path)
   std::FILE* stream = ::_wfopen(widen(path).c_str(), L"rb");
   if (stream == nullptr) return nullptr;
   const HANDLE handle = handle_of(stream);
-  BY_HANDLE_FILE_INFORMATION info{};
   // A directory has no bytes to give, whatever the C runtime makes of it.
   if (::GetFileType(handle) == FILE_TYPE_DISK &&
-      (!::GetFileInformationByHandle(handle, &info) ||
-       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+      (!::GetFileInformationByHandle(handle, &input_info) ||
+       (input_info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
     std::fclose(stream);
     return nullptr;
   }
+  input_on_disk = ::GetFileType(handle) == FILE_TYPE_DISK;
   return stream;
 }
 
-bool is_same_file(std::FILE* stream, const char* path)
+bool is_input_file(const char* path)
 {
-  BY_HANDLE_FILE_INFORMATION open_info{};
   BY_HANDLE_FILE_INFORMATION path_info{};
-  if (!disk_file_info(handle_of(stream), open_info)) return false;
+  if (!input_on_disk) return false;
   // No access asked for: the identity can be read even while another
   // program holds the file.
   const HANDLE handle =
@@ -237,9 +238,9 @@ bool is_same_file(std::FILE* stream, const char* path)
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool same =
       disk_file_info(handle, path_info) &&
-      open_info.dwVolumeSerialNumber == path_info.dwVolumeSerialNumber &&
-      open_info.nFileIndexHigh == path_info.nFileIndexHigh &&
-      open_info.nFileIndexLow == path_info.nFileIndexLow;
+      input_info.dwVolumeSerialNumber == path_info.dwVolumeSerialNumber &&
+      input_info.nFileIndexHigh == path_info.nFileIndexHigh &&
+      input_info.nFileIndexLow == path_info.nFileIndexLow;
   ::CloseHandle(handle);
   return same;
 }

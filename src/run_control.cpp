@@ -1,4 +1,6 @@
-// Entry of the tool: owns the two streams and every way the process ends.
+// Entry of the tool: owns the two streams and every exit of a run; only a
+// signal or a console break, seen by the host files' handlers, ends it
+// elsewhere.
 #include "run_control.h"
 
 #include <cstdlib>
@@ -62,7 +64,7 @@ void run_tool(int argc, char** argv)
   // also take bytes from behind the CLUT block out of a pipe.
   std::setvbuf(in_file, nullptr, _IONBF, 0);
   // Writing would empty the input before its first byte is read.
-  if (is_same_file(in_file, out_path)) {
+  if (is_input_file(out_path)) {
     std::fputs(text_same_file, stdout);
     close_and_exit(EXIT_FAILURE);
   }

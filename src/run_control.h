@@ -1,4 +1,6 @@
-// Entry of the tool: owns the two streams and every way the process ends.
+// Entry of the tool: owns the two streams and every exit of a run; only a
+// signal or a console break, seen by the host files' handlers, ends it
+// elsewhere.
 #pragma once
 
 #include <cstdio>

@@ -163,8 +163,9 @@ TEST_F(CliTest, NothingBehindTheClutBlockIsRead)
   ASSERT_EQ(::write(pipe_fds[1], input.data(), input.size()),
             static_cast<ssize_t>(input.size()));
   ::close(pipe_fds[1]);
-  const run_result run =
-      run_borven({"/dev/stdin", "out.h", "pal"}, dir, false, pipe_fds[0]);
+  child_setup setup;
+  setup.stdin_fd = pipe_fds[0];
+  const run_result run = run_borven({"/dev/stdin", "out.h", "pal"}, dir, setup);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(as_text(read_file(dir / "out.h")),
             defines_text("pal", 0, 480, 3, 1) +
@@ -420,7 +421,9 @@ TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
                                     fs::perms::others_exec);
   for (const char* out : {"locked.h", "shut/new.h"}) {
     SCOPED_TRACE(out);
-    const run_result run = run_borven({"in.tim", out, "pal"}, dir, true);
+    child_setup setup;
+    setup.unprivileged = true;
+    const run_result run = run_borven({"in.tim", out, "pal"}, dir, setup);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + no_output_line);
   }
@@ -666,8 +669,11 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
     int from_holder[2];
     ASSERT_EQ(::pipe2(to_holder, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(from_holder, O_CLOEXEC), 0);
-    const pid_t child = start_child({holder.string(), "out.h", sharing}, dir,
-                                    to_holder[0], from_holder[1], 2, false);
+    child_setup setup;
+    setup.stdin_fd = to_holder[0];
+    setup.descriptors = {{1, from_holder[1]}};
+    const pid_t child =
+        start_child({holder.string(), "out.h", sharing}, dir, setup);
     ::close(to_holder[0]);
     ::close(from_holder[1]);
     std::string said;

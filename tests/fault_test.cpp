@@ -153,8 +153,7 @@ void kill_midway(const fs::path& dir, int signal_number)
   const ignore_sigpipe no_sigpipe;
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   child_setup setup;
-  setup.out_fd = null_fd;
-  setup.err_fd = null_fd;
+  setup.descriptors = {{1, null_fd}, {2, null_fd}};
   const pid_t child = start_child(
       {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
   ::close(null_fd);
@@ -271,8 +270,9 @@ TEST_F(FaultTest, InputsThatAreNotPlainFiles)
                         O_RDONLY);
       ASSERT_GE(stdin_fd, 0);
     }
-    const run_result run =
-        run_borven({r.input, "out.h", "pal"}, dir, false, stdin_fd);
+    child_setup setup;
+    setup.stdin_fd = stdin_fd;
+    const run_result run = run_borven({r.input, "out.h", "pal"}, dir, setup);
     if (writer.joinable()) writer.join();
     if (stdin_fd >= 0) ::close(stdin_fd);
     EXPECT_EQ(run.status, r.converts ? 0 : 1);

@@ -58,6 +58,15 @@ bool has_temporary(const fs::path& directory)
   return false;
 }
 
+// Runs that hand the tool descriptors of its own: standard error may be
+// where the text goes, and is left to the test that sends it there.
+child_setup stderr_unchecked()
+{
+  child_setup setup;
+  setup.silent_stderr = false;
+  return setup;
+}
+
 class OutputSafetyTest : public scratch_test {
  protected:
   void SetUp() override
@@ -108,10 +117,10 @@ TEST_F(OutputSafetyTest, OwnDescriptorsAreWrittenInPlace)
     ASSERT_GE(fd, 0);
     // Where stdout is the file, it stands behind what the file held.
     if ((r.flags & O_APPEND) == 0) ::lseek(fd, 15, SEEK_SET);
-    child_setup setup;
+    child_setup setup = stderr_unchecked();
     setup.descriptors = {{r.number, fd}};
     const run_result run =
-        run_borven_with(setup, {"in.tim", r.out_path, "pal"}, dir);
+        run_borven({"in.tim", r.out_path, "pal"}, dir, setup);
     EXPECT_EQ(run.status, 0);
     const std::string kept = "/* palettes */\n";
     if (r.number == 1) {
@@ -132,11 +141,12 @@ TEST_F(OutputSafetyTest, OwnDescriptorsAreWrittenInPlace)
 TEST_F(OutputSafetyTest, DescriptorsThatAreNotFilesGetTheText)
 {
   // Standard output, the fixture's pipe: console first, then the text.
-  run_result run = run_borven_with({}, {"in.tim", "/dev/stdout", "pal"}, dir);
+  run_result run =
+      run_borven({"in.tim", "/dev/stdout", "pal"}, dir, stderr_unchecked());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, console + text);
 
-  run = run_borven_with({}, {"in.tim", "/dev/stderr", "pal"}, dir);
+  run = run_borven({"in.tim", "/dev/stderr", "pal"}, dir, stderr_unchecked());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, console);
   EXPECT_EQ(run.err, text);
@@ -148,9 +158,9 @@ TEST_F(OutputSafetyTest, DescriptorsThatAreNotFilesGetTheText)
                   ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
                   : ::pipe2(ends, O_CLOEXEC),
               0);
-    child_setup setup;
+    child_setup setup = stderr_unchecked();
     setup.descriptors = {{6, ends[1]}};
-    run = run_borven_with(setup, {"in.tim", "/dev/fd/6", "pal"}, dir);
+    run = run_borven({"in.tim", "/dev/fd/6", "pal"}, dir, setup);
     ::close(ends[1]);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, console);
@@ -173,10 +183,10 @@ TEST_F(OutputSafetyTest, DescriptorOfADeletedOrLongNamedFileIsWrittenInPlace)
         ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     if (deleted) fs::remove(file);
-    child_setup setup;
+    child_setup setup = stderr_unchecked();
     setup.descriptors = {{5, fd}};
     const run_result run =
-        run_borven_with(setup, {"in.tim", "/dev/fd/5", "pal"}, dir);
+        run_borven({"in.tim", "/dev/fd/5", "pal"}, dir, setup);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, console);
     EXPECT_EQ(contents_of_fd(fd), text);
@@ -204,10 +214,10 @@ TEST_F(OutputSafetyTest, DescriptorNotOpenForWritingIsRefusedAtOnce)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    child_setup setup;
+    child_setup setup = stderr_unchecked();
     setup.descriptors = {{5, read_only}};
     const run_result run =
-        run_borven_with(setup, {"in.tim", r.out_path, "pal"}, dir);
+        run_borven({"in.tim", r.out_path, "pal"}, dir, setup);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + no_output_line);
   }
@@ -224,7 +234,7 @@ TEST_F(OutputSafetyTest, FailureMidwayOnStandardOutputKeepsTheOrder)
   cut.resize(20 + 4 * 4 * 2);  // the header and the first two lines
   write_file(dir / "cut.tim", cut);
   const run_result run =
-      run_borven_with({}, {"cut.tim", "/dev/stdout", "pal"}, dir);
+      run_borven({"cut.tim", "/dev/stdout", "pal"}, dir, stderr_unchecked());
   EXPECT_EQ(run.status, 1);
   // How much of the text went out before the failure is the writer's
   // business; what did is in order, between the report and the error line.
@@ -245,10 +255,9 @@ TEST_F(OutputSafetyTest, OrdinaryPathStaysOrdinaryWhenStdoutIsThatFile)
   const int fd =
       ::open((dir / "out.h").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  child_setup setup;
+  child_setup setup = stderr_unchecked();
   setup.descriptors = {{1, fd}};
-  const run_result run =
-      run_borven_with(setup, {"in.tim", "out.h", "pal"}, dir);
+  const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir, setup);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
   EXPECT_EQ(contents_of_fd(fd), previous_text + console);  // the old file
@@ -404,10 +413,9 @@ TEST_F(OutputSafetyTest, FileSizeLimitFailsTheRunWithItsMessage)
       valid_tim(clut_8bit, 256, 64);  // text over the limit
   write_file(dir / "large.tim", tim_bytes(large));
   write_file(dir / "out.h", std::string(previous_text));
-  child_setup setup;
+  child_setup setup = stderr_unchecked();
   setup.limits = {{RLIMIT_FSIZE, 64 << 10}};
-  const run_result run =
-      run_borven_with(setup, {"large.tim", "out.h", "pal"}, dir);
+  const run_result run = run_borven({"large.tim", "out.h", "pal"}, dir, setup);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + report_for(large) + write_failed_line);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
@@ -449,11 +457,11 @@ TEST_F(OutputSafetyTest, ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput)
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     fs::remove(dir / "out.h");
-    child_setup setup;
+    child_setup setup = stderr_unchecked();
     const int console_fd = r.console();
     ASSERT_GE(console_fd, 0);
     setup.descriptors = {{1, console_fd}};
-    run = run_borven_with(setup, {"in.tim", "out.h", "pal"}, dir);
+    run = run_borven({"in.tim", "out.h", "pal"}, dir, setup);
     ::close(console_fd);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
@@ -473,7 +481,7 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
   int console_pipe[2];
   ASSERT_EQ(::pipe2(console_pipe, O_CLOEXEC), 0);
   child_setup setup;
-  setup.out_fd = console_pipe[1];
+  setup.descriptors = {{1, console_pipe[1]}};
   setup.ignored_signals = sent;
   const pid_t child = start_child(
       {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
@@ -511,7 +519,7 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 // a call the file system refuses.
 child_setup traced(const std::string& calls, const std::string& inject)
 {
-  child_setup setup;
+  child_setup setup = stderr_unchecked();
   setup.wrapper = {find_program("strace").string(),
                    "-qq",
                    "-o",
@@ -572,8 +580,8 @@ int signal_at(const child_setup& setup, const fs::path& work,
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   std::FILE* err_file = std::tmpfile();  // strace's own complaints, if any
   child_setup quiet = setup;
-  quiet.out_fd = null_fd;
-  quiet.err_fd = ::fileno(err_file);
+  quiet.descriptors.insert(quiet.descriptors.begin(),
+                           {{1, null_fd}, {2, ::fileno(err_file)}});
   const pid_t tracer = start_child(
       {tool().binary.string(), "in.tim", "out.h", "pal"}, work, quiet);
   ::close(null_fd);
@@ -637,8 +645,8 @@ TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
     GTEST_SKIP() << "needs a umask that narrows 0666";
   write_file(work / "out.h", std::string(previous_text));
   fs::permissions(work / "out.h", fs::perms(0666));
-  const run_result run = run_borven_with(traced("fchmod", "error=EPERM"),
-                                         {"in.tim", "out.h", "pal"}, work);
+  const run_result run = run_borven({"in.tim", "out.h", "pal"}, work,
+                                    traced("fchmod", "error=EPERM"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + no_output_line);
   EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
@@ -671,8 +679,8 @@ TEST_F(TracedTest, LinkThatCannotBeReadIsNeverReplaced)
         fs::remove(work / "out.h");
         fs::create_symlink("b-with-a-much-longer-name.h", work / "out.h");
       });
-    const run_result run = run_borven_with(traced("readlink", r.inject),
-                                           {"in.tim", "out.h", "pal"}, work);
+    const run_result run = run_borven({"in.tim", "out.h", "pal"}, work,
+                                      traced("readlink", r.inject));
     if (retarget.joinable()) retarget.join();
     EXPECT_TRUE(fs::is_symlink(work / "out.h"));
     EXPECT_FALSE(has_temporary(work));

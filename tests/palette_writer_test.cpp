@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter_forms.h"
 #include "run_control.h"
 #include "tim_fixture.h"
 
@@ -59,12 +60,6 @@ void check_form(const formatter_form& form, const bytes& entries,
       << "written past the text";
 }
 
-void put_word(bytes& out, std::uint32_t word)
-{
-  for (int i = 0; i < 4; ++i)
-    out.push_back(static_cast<unsigned char>(word >> 8 * i & 0xff));
-}
-
 TEST(FormatterTest, EveryFormRunsOnThisCpu)
 {
   std::string missing;
@@ -100,7 +95,7 @@ TEST(FormatterTest, EdgeWordsInEveryPlaceOfALine)
   bytes block;
   for (std::size_t line = 0; line < count; ++line)
     for (std::size_t place = 0; place < words_per_line; ++place)
-      put_word(block, edges[(line + place) % count]);
+      put32(block, edges[(line + place) % count]);
   for (const formatter_form& form : forms()) {
     check_form(form, block, false);
     check_form(form, block, true);

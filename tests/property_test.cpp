@@ -39,12 +39,6 @@ std::uint64_t mix(std::uint64_t value)
   return value ^ value >> 31;
 }
 
-void put_le32(bytes& data, std::size_t at, std::uint32_t value)
-{
-  for (int i = 0; i < 4; ++i)
-    data[at + i] = static_cast<unsigned char>(value >> 8 * i & 0xff);
-}
-
 tim_case make_case(std::uint64_t seed)
 {
   std::mt19937_64 random(seed);
@@ -98,7 +92,7 @@ tim_case make_case(std::uint64_t seed)
     made.without_reserved = made.input;
     const std::uint32_t reserved =
         (static_cast<std::uint32_t>(random()) | 1u << (4 + below(28))) & ~0xfu;
-    put_le32(made.input, 4, tim.flags | reserved);
+    set_le32(made.input, 4, tim.flags | reserved);
   }
   for (std::uint64_t m = 0; m < mutations; ++m) {
     bytes& input = made.input;
@@ -124,7 +118,7 @@ tim_case make_case(std::uint64_t seed)
             0x7fffffff,
             0x80000000,
             0xffffffff};
-        put_le32(input, 8, sizes[below(sizeof sizes / sizeof sizes[0])]);
+        set_le32(input, 8, sizes[below(sizeof sizes / sizeof sizes[0])]);
         break;
       }
       default: {
@@ -133,7 +127,7 @@ tim_case make_case(std::uint64_t seed)
         if (input.size() < 8) break;
         std::uint32_t low_bits = static_cast<std::uint32_t>(below(14));
         if (low_bits >= 8) low_bits += 2;
-        put_le32(input, 4, (le32(input, 4) & ~0xfu) | low_bits);
+        set_le32(input, 4, (le32(input, 4) & ~0xfu) | low_bits);
       }
     }
   }
@@ -153,8 +147,10 @@ bool check_case(const fs::path& dir, std::uint64_t seed)
   if (!made.without_reserved.empty()) {
     const std::string text = as_text(read_file(dir / "out.h"));
     write_file(dir / "in.tim", made.without_reserved);
+    child_setup within_a_second;
+    within_a_second.seconds = 1;
     const run_result plain =
-        run_borven_within(1, {"in.tim", "out.h", made.label}, dir);
+        run_borven({"in.tim", "out.h", made.label}, dir, within_a_second);
     EXPECT_EQ(run.status, 0) << "reserved flag bits refused";
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(run.out, plain.out);

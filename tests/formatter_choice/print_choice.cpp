@@ -1,6 +1,6 @@
 // Prints the name of the formatter form a run on this CPU uses.
 #include <cstdio>
 
-#include "palette_writer.h"
+#include "formatter_forms.h"
 
 int main() { std::puts(chosen_formatter().name); }

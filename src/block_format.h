@@ -1,0 +1,60 @@
+// What the forms of the block formatter share: the text's layout, the CLUT's
+// last line and the one loop over a block that every form instantiates.
+#pragma once
+
+#include <cstddef>
+
+#include "palette_writer.h"
+
+inline constexpr std::size_t word_bytes = 4;
+inline constexpr std::size_t word_chars = 10;  // "0x" and eight digits
+inline constexpr char item_separator = ',';
+inline constexpr char line_end[] = "\r\n\t";
+// The TAB after the last line break is part of the output the tool has
+// always written (README "Output"; FourBitClutIsWrittenExactly pins it).
+inline constexpr char file_end[] = "};\r\n\t";
+inline constexpr std::size_t whole_line_chars =
+    words_per_line * (word_chars + 1) + sizeof line_end - 1;
+static_assert(line_bytes == words_per_line * word_bytes);
+static_assert(line_chars_limit == whole_line_chars + 1);
+
+/// Text of the line with the CLUT's last word, from its 2 to 16 bytes (the
+/// last word a half word when the entry count is odd); returns its length.
+std::size_t format_last_line(const unsigned char* input, std::size_t count,
+                             char* out);
+
+/// A block formatter (see block_formatter) from one that turns sixteen bytes
+/// into a whole line. Give it a line formatter of internal linkage only: the
+/// loop then stays in the file that the line formatter's instruction set was
+/// compiled for, and is not merged with another file's copy.
+template <void (*format_line)(const unsigned char* input, char* out)>
+std::size_t format_block(const unsigned char* entries, std::size_t count,
+                         bool ends_clut, char* out)
+{
+  // Lines that end in ",\r\n\t"; the CLUT's last line is closed differently,
+  // whether it is whole or short.
+  const std::size_t whole_lines =
+      ends_clut ? (count - 1) / line_bytes : count / line_bytes;
+  for (std::size_t line = 0; line < whole_lines; ++line)
+    format_line(entries + line * line_bytes, out + line * whole_line_chars);
+  std::size_t length = whole_lines * whole_line_chars;
+  if (ends_clut)
+    length += format_last_line(entries + whole_lines * line_bytes,
+                               count - whole_lines * line_bytes, out + length);
+  return length;
+}
+
+/// The forms, each in a file of its own.
+std::size_t format_block_portable(const unsigned char* entries,
+                                  std::size_t count, bool ends_clut, char* out);
+#if defined(__SSE2__)
+/// Whole lines made with SSE2, which every x86-64 CPU has.
+std::size_t format_block_sse2(const unsigned char* entries, std::size_t count,
+                              bool ends_clut, char* out);
+#endif
+#if defined(BORVEN_SSSE3_FORM)
+/// Whole lines made with SSSE3's byte shuffles; call it only on a CPU that
+/// has them.
+std::size_t format_block_ssse3(const unsigned char* entries, std::size_t count,
+                               bool ends_clut, char* out);
+#endif

@@ -1,0 +1,163 @@
+// Path and link resolution for the POSIX output: read-only questions about
+// names, asked before anything is opened for writing.
+#include "posix_output_path.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#ifdef __linux__
+#include <sys/statfs.h>
+#endif
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+constexpr int max_link_hops = 40;  // as the kernel's own limit
+
+// A descriptor number written in decimal, or -1.
+int descriptor_number(const std::string& text)
+{
+  if (text.empty() || text.size() > 9) return -1;
+  int number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+bool read_link(const std::string& path, std::string& link)
+{
+  // The size lstat reports may be stale by now, or wrong (/proc), so the
+  // buffer grows until the whole text fits.
+  for (std::size_t size = 256; size <= 1 << 16; size *= 2) {
+    link.assign(size, '\0');
+    const ssize_t length = ::readlink(path.c_str(), link.data(), size);
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < size) {
+      link.resize(static_cast<std::size_t>(length));
+      return !link.empty();
+    }
+  }
+  return false;
+}
+
+// The longest name the directory's file system takes, or the most a name
+// can be. Linux says it without fpathconf, which would bring sscanf into
+// the static binary.
+std::size_t longest_name(int directory)
+{
+#ifdef __linux__
+  struct statfs file_system {};
+  if (::fstatfs(directory, &file_system) == 0 && file_system.f_namelen > 0)
+    return static_cast<std::size_t>(file_system.f_namelen);
+#else
+  const long name_max = ::fpathconf(directory, _PC_NAME_MAX);
+  if (name_max > 0) return static_cast<std::size_t>(name_max);
+#endif
+  return static_cast<std::size_t>(-1);
+}
+
+}  // namespace
+
+// So that "/dev//fd/./1" reads as "/dev/fd/1".
+std::string tidy_path(const std::string& path)
+{
+  std::string out;
+  std::string::size_type at = 0;
+  while (at <= path.size()) {
+    std::string::size_type end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != ".") {
+      if (!out.empty() || path[0] == '/') out += '/';
+      out += part;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string directory_of(const std::string& path)
+{
+  const std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path)
+{
+  const std::string::size_type slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Both the usual spellings (they hold even where /proc is missing) and any
+// path whose directory is the process's descriptor directory count.
+int own_descriptor(const std::string& path, bool is_link)
+{
+  const std::string tidied = tidy_path(path);
+  if (tidied == "/dev/stdin") return 0;
+  if (tidied == "/dev/stdout") return 1;
+  if (tidied == "/dev/stderr") return 2;
+  const std::string directory = directory_of(tidied);
+  const int number = descriptor_number(name_of(tidied));
+  if (number < 0) return -1;
+  const std::string pid = std::to_string(::getpid());
+  const std::string own_dirs[] = {
+      "/dev/fd", "/proc/self/fd", "/proc/thread-self/fd",
+      "/proc/" + pid + "/fd", "/proc/" + pid + "/task/" + pid + "/fd"};
+  if (std::find(std::begin(own_dirs), std::end(own_dirs), directory) !=
+      std::end(own_dirs))
+    return number;
+  // The entries of a descriptor directory are links on Linux, so only a
+  // link can be one reached through some other directory's name.
+  if (!is_link) return -1;
+  char* real = ::realpath(directory.c_str(), nullptr);
+  if (real == nullptr) return -1;
+  const std::string resolved = real;
+  ::free(real);
+  return resolved == own_dirs[3] || resolved == own_dirs[4] ? number : -1;
+}
+
+// By name, so a link stays a link and the text lands in its target, even in
+// a target that does not exist yet. A chain that cannot be followed to its
+// end fails, rather than have the link itself replaced.
+resolved_output resolve_output(std::string path)
+{
+  resolved_output result;
+  for (int hop = 0;; ++hop) {
+    struct stat info {};
+    const bool exists = ::lstat(path.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return result;
+    const bool is_link = exists && S_ISLNK(info.st_mode);
+    result.descriptor = own_descriptor(path, is_link);
+    if (result.descriptor >= 0 || !is_link) {
+      result.ok = true;
+      result.path = path;
+      return result;
+    }
+    std::string link;
+    if (hop == max_link_hops || !read_link(path, link)) return result;
+    if (link[0] == '/') {
+      path = link;
+    } else {
+      path = directory_of(path);
+      path += '/';
+      path += link;
+    }
+  }
+}
+
+// Some file systems (FAT through FUSE) report a name longer than they take
+// as missing, and refuse it only when the finished file is renamed there.
+bool name_fits(int directory, const std::string& name)
+{
+  return name.size() <= _POSIX_NAME_MAX ||
+         name.size() <= longest_name(directory);
+}

@@ -1,0 +1,142 @@
+// Everything the cleanup signal handler touches lives here, so that its
+// async-signal safety can be read in one place: the handler calls only
+// unlinkat, signal and raise, on values written with the signals blocked.
+#include "posix_temp_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "temp_name.h"
+
+namespace {
+
+constexpr int max_name_tries = 100;
+
+// Signals that end the process by default and that a build or a user sends
+// to stop a run: each must first remove a named temporary file.
+constexpr int cleanup_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                   SIGPROF, SIGXCPU};
+
+// What the handler reads. The directory and the name are written only while
+// the cleanup signals are blocked, and temp_named is set once the file
+// exists.
+int temp_dir = -1;
+char temp_name[temp_name_size];
+volatile sig_atomic_t temp_named = 0;
+
+// The generator's state, stepped in those same blocked stretches.
+std::uint64_t name_state = 0;
+
+extern "C" void remove_temp_and_reraise(int signal_number)
+{
+  if (temp_named != 0) ::unlinkat(temp_dir, temp_name, 0);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);  // delivered once the handler returns
+}
+
+// Only a named temporary needs the handlers: a file without a name goes
+// with the process, and the name it gets at publishing is given with the
+// signals blocked until the end. A caller that chose to ignore a signal
+// keeps it ignored.
+void guard_temp_file()
+{
+  for (const int signal_number : cleanup_signals) {
+    struct sigaction old_action {};
+    if (::sigaction(signal_number, nullptr, &old_action) != 0 ||
+        old_action.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = remove_temp_and_reraise;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// Sets temp_name to a fresh name; called with the cleanup signals blocked.
+void step_temp_name(int directory)
+{
+  if (name_state == 0) {
+    struct timespec now {};
+    std::timespec_get(&now, TIME_UTC);
+    // The stack's randomised place stands in for the process id: O_EXCL
+    // settles any clash, this only makes one rare.
+    const auto stack_place = reinterpret_cast<std::uintptr_t>(&now);
+    name_state = static_cast<std::uint64_t>(now.tv_nsec) ^
+                 (static_cast<std::uint64_t>(stack_place) << 4);
+  }
+  temp_dir = directory;
+  next_temp_name(name_state, temp_name);
+}
+
+}  // namespace
+
+// Blocking a signal the caller ignores changes nothing, so all are blocked.
+void block_cleanup_signals(sigset_t* saved)
+{
+  sigset_t cleanup_set;
+  sigemptyset(&cleanup_set);
+  for (const int signal_number : cleanup_signals)
+    sigaddset(&cleanup_set, signal_number);
+  ::sigprocmask(SIG_BLOCK, &cleanup_set, saved);
+}
+
+void restore_signal_mask(const sigset_t& saved)
+{
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// The file is recorded for the handler in the same blocked stretch that
+// creates it, so no signal can come between and strand it.
+int create_named_temp(int directory, mode_t mode)
+{
+  guard_temp_file();
+  sigset_t saved;
+  block_cleanup_signals(&saved);
+  int fd = -1;
+  for (int attempt = 0; attempt < max_name_tries; ++attempt) {
+    step_temp_name(directory);
+    fd = ::openat(directory, temp_name,
+                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd >= 0) temp_named = 1;
+  restore_signal_mask(saved);
+  return fd;
+}
+
+bool link_named_temp(const char* fd_path, int directory)
+{
+  for (int attempt = 0; attempt < max_name_tries; ++attempt) {
+    step_temp_name(directory);
+    if (::linkat(AT_FDCWD, fd_path, directory, temp_name, AT_SYMLINK_FOLLOW) ==
+        0) {
+      temp_named = 1;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool rename_named_temp(const char* target)
+{
+  if (::renameat(temp_dir, temp_name, temp_dir, target) != 0) return false;
+  temp_named = 0;
+  return true;
+}
+
+void remove_named_temp()
+{
+  if (temp_named == 0) return;
+  sigset_t saved;
+  block_cleanup_signals(&saved);
+  ::unlinkat(temp_dir, temp_name, 0);
+  temp_named = 0;
+  restore_signal_mask(saved);
+}

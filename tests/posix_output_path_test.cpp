@@ -1,0 +1,183 @@
+// Where output paths lead, asked in-process: tidy spellings, the process's
+// own descriptors, link chains and name limits.
+#include "posix_output_path.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tim_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(OutputPathTest, TidyDropsRepeatedSlashesAndDots)
+{
+  struct row {
+    const char* path;
+    const char* tidied;
+  };
+  const row rows[] = {
+      {"/dev//fd/./1", "/dev/fd/1"},
+      {"//dev/stdout", "/dev/stdout"},
+      {"a/./b//c", "a/b/c"},
+      {"./name", "name"},
+      {"dir/", "dir"},
+      {"/dev/fd/../fd/1", "/dev/fd/../fd/1"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(tidy_path(r.path), r.tidied);
+  }
+}
+
+TEST(OutputPathTest, SplitsDirectoryAndName)
+{
+  struct row {
+    const char* path;
+    const char* directory;
+    const char* name;
+  };
+  const row rows[] = {
+      {"name", ".", "name"},       {"/name", "/", "name"},
+      {"a/b/name", "a/b", "name"}, {"dir/", "dir", ""},
+      {"/a//name", "/a/", "name"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(directory_of(r.path), r.directory);
+    EXPECT_EQ(name_of(r.path), r.name);
+  }
+}
+
+TEST(OutputPathTest, KnowsTheProcessOwnDescriptorSpellings)
+{
+  const std::string pid = std::to_string(::getpid());
+  const std::string other_pid = std::to_string(::getpid() == 1 ? 2 : 1);
+  struct row {
+    std::string path;
+    int descriptor;
+  };
+  const row rows[] = {
+      {"/dev/stdin", 0},
+      {"/dev//stdout", 1},
+      {"/dev/./stderr", 2},
+      {"/dev/fd/7", 7},
+      {"/proc/self/fd/12", 12},
+      {"/proc/thread-self/fd/3", 3},
+      {"/proc/" + pid + "/fd/4", 4},
+      {"/proc/" + pid + "/task/" + pid + "/fd/5", 5},
+      {"/dev/fd/123456789", 123456789},
+      {"/dev/fd/1234567890", -1},  // more digits than a descriptor has
+      {"/dev/fd/1x", -1},
+      {"/dev/fd/", -1},
+      {"/dev/fd/-1", -1},
+      {"/proc/" + other_pid + "/fd/3", -1},
+      {"/tmp/fd/1", -1},
+      {"dev/fd/1", -1},
+      {"/dev/stdout/1", -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(own_descriptor(r.path, false), r.descriptor);
+  }
+}
+
+class OutputPathLinkTest : public scratch_test {
+ protected:
+  std::string at(const std::string& name) const
+  {
+    return (dir / name).string();
+  }
+  void link(const std::string& target, const std::string& name) const
+  {
+    fs::create_symlink(target, dir / name);
+  }
+};
+
+TEST_F(OutputPathLinkTest, ALinkThroughAnotherNameIsADescriptorOnlyIfItIsOne)
+{
+  link("/proc/self/fd", "fd_dir");
+  std::ofstream(dir / "plain").put('x');
+  // The entry is a link in /proc, so it counts once the directory resolves.
+  EXPECT_EQ(own_descriptor(at("fd_dir/1"), true), 1);
+  EXPECT_EQ(own_descriptor(at("fd_dir/1"), false), -1);
+  EXPECT_EQ(own_descriptor(at("1"), true), -1);
+}
+
+TEST_F(OutputPathLinkTest, FollowsLinkChainsByName)
+{
+  std::ofstream(dir / "plain").put('x');
+  link("plain", "to_plain");
+  link(at("plain"), "absolute");
+  link("chain2", "chain1");
+  link("missing", "chain2");
+  link("loop_b", "loop_a");
+  link("loop_a", "loop_b");
+  link("/dev/stdout", "to_stdout");
+  link("/proc/self/fd", "fd_dir");
+  // The kernel's own limit: forty links are followed, a forty-first is not.
+  link("plain", "hop1");
+  for (int hop = 2; hop <= 41; ++hop)
+    link("hop" + std::to_string(hop - 1), "hop" + std::to_string(hop));
+
+  struct row {
+    const char* name;
+    std::string path;
+    bool ok;
+    int descriptor;
+    std::string resolved;
+  };
+  const row rows[] = {
+      {"a regular file", at("plain"), true, -1, at("plain")},
+      {"a missing file", at("new"), true, -1, at("new")},
+      {"a relative link", at("to_plain"), true, -1, at("plain")},
+      {"an absolute link", at("absolute"), true, -1, at("plain")},
+      {"a chain to nothing yet", at("chain1"), true, -1, at("missing")},
+      {"a loop", at("loop_a"), false, -1, ""},
+      {"a link to standard output", at("to_stdout"), true, 1, ""},
+      {"a descriptor through a linked directory", at("fd_dir/1"), true, 1, ""},
+      {"forty links", at("hop40"), true, -1, at("plain")},
+      {"forty-one links", at("hop41"), false, -1, ""},
+      {"a file used as a directory", at("plain/name"), false, -1, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const resolved_output resolved = resolve_output(r.path);
+    EXPECT_EQ(resolved.ok, r.ok);
+    if (!r.ok) continue;
+    EXPECT_EQ(resolved.descriptor, r.descriptor);
+    if (r.descriptor < 0) {
+      EXPECT_EQ(resolved.path, r.resolved);
+    }
+  }
+}
+
+TEST_F(OutputPathLinkTest, NameFitsWhatTheFileSystemTakes)
+{
+  const int directory = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  // Every Linux file system a scratch directory sits on takes 255 bytes.
+  struct row {
+    const char* name;
+    std::size_t length;
+    bool fits;
+  };
+  const row rows[] = {
+      {"one byte", 1, true},
+      {"the least any system takes", 14, true},
+      {"the longest", 255, true},
+      {"one more", 256, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(name_fits(directory, std::string(r.length, 'n')), r.fits);
+  }
+  ::close(directory);
+}
+
+}  // namespace
