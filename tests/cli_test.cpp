@@ -29,6 +29,18 @@ mode_t mode_of(const fs::path& path)
 
 class CliTest : public scratch_test {};
 
+// After a failed run: out.h holds the old text, or there is still none, and
+// in.tim alone is beside it.
+void expect_out_h_as_it_was(const fs::path& dir, bool existing)
+{
+  if (existing) {
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  } else {
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+  }
+}
+
 // --- command line -----------------------------------------------------------
 
 TEST_F(CliTest, TooFewArgumentsPrintUsageAndTouchNothing)
@@ -245,12 +257,7 @@ TEST_F(CliTest, RejectedInputLeavesTheOutputPathAsItWas)
       const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, banner_text + row.after_banner);
-      if (existing) {
-        EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
-        EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
-      } else {
-        EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
-      }
+      expect_out_h_as_it_was(dir, existing);
     }
   }
 }
@@ -886,12 +893,7 @@ TEST_F(CliTest, InterruptedRunEndsWithStatusOneAndLeavesTheOutputAsItWas)
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, report);
-    if (existing) {
-      EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
-      EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
-    } else {
-      EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
-    }
+    expect_out_h_as_it_was(dir, existing);
   }
 }
 

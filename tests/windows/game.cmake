@@ -19,15 +19,7 @@ set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
 
 # The toolchain confines package search to its root, as a cross toolchain
 # for the console does: the prefix alone finds nothing there.
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${WORK}/src"
-          -B "${WORK}/build" ${toolchain} "-DCMAKE_PREFIX_PATH=${root}"
-          "-DBORVEN_WANTED=${SHORT_VERSION}"
-  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
-if(status EQUAL 0 OR NOT err MATCHES "borven-config.cmake")
-  message(FATAL_ERROR "found inside the toolchain's root:\n${err}")
-endif()
-file(REMOVE_RECURSE "${WORK}/build")
+expect_package_not_found("${WORK}" ${toolchain} "-DCMAKE_PREFIX_PATH=${root}")
 
 # CMake puts no emulator before an imported program in a custom command, as
 # it does for one it builds; RULE_LAUNCH_CUSTOM, set from a project include,
