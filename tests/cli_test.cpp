@@ -693,7 +693,12 @@ class running_program {
   running_program(const running_program&) = delete;
   running_program& operator=(const running_program&) = delete;
 
-  pid_t pid() const { return pid_; }
+  /// Ctrl+C as Wine delivers it; nothing once the program has ended (a pid
+  /// of -1 would signal every process).
+  void interrupt() const
+  {
+    if (pid_ > 0) ::kill(pid_, SIGINT);
+  }
   /// Reads the console until its text ends with `end` (CR LF as "\n"), or
   /// ends; true in the first case.
   bool read_until(const std::string& end)
@@ -885,7 +890,7 @@ TEST_F(CliTest, InterruptedRunEndsWithStatusOneAndLeavesTheOutputAsItWas)
     const std::string report = banner_text + report_text(44, 0, 480, 16, 1);
     const bool writing = borven.read_until(report);
     const std::string temp = temp_in(dir);
-    ::kill(borven.pid(), SIGINT);
+    borven.interrupt();
     const run_result run = borven.finish();
     ::close(fifo);
     ASSERT_TRUE(writing) << run.out;
@@ -924,7 +929,7 @@ TEST_F(CliTest, InterruptWhilePublishingLeavesTheEndToThePublishing)
     ASSERT_TRUE(holder.held());
     running_program borven(tool_command({"in.tim", "out.h", "pal"}), dir);
     EXPECT_TRUE(publishing_began(dir));
-    ::kill(borven.pid(), SIGINT);
+    borven.interrupt();
     if (r.let_go) {
       EXPECT_EQ(holder.release(), 0);
     }
