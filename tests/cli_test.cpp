@@ -802,13 +802,26 @@ std::string temp_in(const fs::path& dir)
   return std::string();
 }
 
-// The tool has closed its complete temporary file and is putting it in
-// place: no program holds the file without sharing it any more.
-bool publishing_began(const fs::path& dir)
-{
-  const std::string temp = temp_in(dir);
-  return !temp.empty() && probe({"wait-closed", temp}, dir).status == 0;
-}
+// Watches, from before the tool starts, for the moment it has closed its
+// complete temporary file and is putting it in place; it answers within a
+// few milliseconds, well inside the tool's second of retries.
+class publishing_watch {
+ public:
+  explicit publishing_watch(const fs::path& dir)
+      : probe_({windows_helper("file_probe.exe").string(), "wait-closed",
+                ".borven-*.tmp"},
+               dir)
+  {
+    ready_ = probe_.read_until("ready\n");
+  }
+  bool ready() const { return ready_; }
+  /// True once publishing has begun.
+  bool began() { return probe_.read_until(".tmp\n"); }
+
+ private:
+  running_program probe_;
+  bool ready_ = false;
+};
 
 // Another Windows program that has the file open without sharing deletion,
 // for longer than the tool waits: nothing can be moved over it.
@@ -853,9 +866,11 @@ TEST_F(CliTest, AFileHeldForAMomentIsReplacedOnceLetGo)
     write_file(dir / "out.h", std::string(previous_text));
     held_file holder(dir, "out.h", sharing);
     ASSERT_TRUE(holder.held());
+    publishing_watch watch(dir);
+    ASSERT_TRUE(watch.ready());
     running_program borven(tool_command({"in.tim", "out.h", "pal"}), dir);
     // Its first try has met the held file by now; it tries again.
-    EXPECT_TRUE(publishing_began(dir));
+    EXPECT_TRUE(watch.began());
     EXPECT_EQ(holder.release(), 0);
     const run_result run = borven.finish();
 
@@ -927,8 +942,10 @@ TEST_F(CliTest, InterruptWhilePublishingLeavesTheEndToThePublishing)
     write_file(dir / "out.h", std::string(previous_text));
     held_file holder(dir, "out.h", "r");
     ASSERT_TRUE(holder.held());
+    publishing_watch watch(dir);
+    ASSERT_TRUE(watch.ready());
     running_program borven(tool_command({"in.tim", "out.h", "pal"}), dir);
-    EXPECT_TRUE(publishing_began(dir));
+    EXPECT_TRUE(watch.began());
     borven.interrupt();
     if (r.let_go) {
       EXPECT_EQ(holder.release(), 0);

@@ -6,8 +6,9 @@
 //   file_probe exists <name>             status 0 when it exists, else 1
 //   file_probe attributes <name>         prints the attribute word in hex
 //   file_probe set-attributes <name> <hex>
-//   file_probe wait-closed <name>        returns once no program has the
-//                                        file open without sharing it
+//   file_probe wait-closed <pattern>     says "ready", then prints the name
+//                                        of a matching file once no program
+//                                        holds it without sharing it
 #include <windows.h>
 
 #include <cstdio>
@@ -73,20 +74,33 @@ int run(int argc, wchar_t** argv)
   return static_cast<int>(status);
 }
 
-int wait_closed(const std::wstring& name)
+// Says "ready", then waits for a file matching `pattern` that no program
+// holds open without sharing it, and prints its name; gives up after about
+// half a minute.
+int wait_closed(const std::wstring& pattern)
 {
   constexpr DWORD share_all =
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  for (;;) {
+  constexpr int most_tries = 30000;
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  const std::wstring::size_type slash = pattern.find_last_of(L"\\/");
+  const std::wstring folder =
+      slash == std::wstring::npos ? L"" : pattern.substr(0, slash + 1);
+  for (int tries = 0; tries < most_tries; ++tries, ::Sleep(1)) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    ::FindClose(search);
+    const std::wstring name = folder + found.cFileName;
     const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, share_all,
                                       nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      ::CloseHandle(file);
-      return 0;
-    }
-    if (::GetLastError() != ERROR_SHARING_VIOLATION) return 1;
-    ::Sleep(1);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    ::CloseHandle(file);
+    std::printf("%ls\n", found.cFileName);
+    return 0;
   }
+  return 1;
 }
 
 }  // namespace
@@ -112,6 +126,6 @@ int wmain(int argc, wchar_t** argv)
     const DWORD attributes = std::wcstoul(argv[3], nullptr, 16);
     return ::SetFileAttributesW(name.c_str(), attributes) ? 0 : 1;
   }
-  if (verb == L"wait-closed" && argc == 3) return wait_closed(name);
+  if (verb == L"wait-closed" && argc == 3) return wait_closed(argv[2]);
   return 2;
 }
