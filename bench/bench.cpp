@@ -217,6 +217,11 @@ void shown(const std::string& what, const std::vector<double>& floor,
       format("%.2f", r.median), spread(r), "-", "floor");
 }
 
+// Where big.tim's CLUT entries lie: after the file's 8-byte header and the
+// CLUT block's 12-byte one; 1024 x 32768 entries of 2 bytes (bench/run).
+constexpr long clut_entries_offset = 8 + 12;
+constexpr long long big_clut_bytes = 64LL << 20;
+
 struct tools {
   std::string borven, xxd, cat, writer, write_only, format_free, work;
 };
@@ -269,14 +274,24 @@ int targets(const tools& t)
                            true};
   const auto to_file = rounds_of({big_file, cat_file, write_only}, 11, 1);
 
+  // The floor and xxd read the CLUT entries inside big.tim itself: a copy
+  // written another way sits in the page cache in other pages (single 4 KiB
+  // ones or large folios), and reading it takes another time.
+  const std::string entries_at = std::to_string(clut_entries_offset);
+  const std::string entries_size = std::to_string(big_clut_bytes);
   const command big_null{
       {t.borven, w + "/big.tim", "/dev/null", "pal"}, "/dev/null", ""};
   const command format_free{
-      {t.format_free, w + "/entries.bin"}, "/dev/null", ""};
+      {t.format_free, w + "/big.tim", entries_at, entries_size},
+      "/dev/null",
+      ""};
   const auto to_null = rounds_of({big_null, format_free}, 21, 1);
 
   const command xxd_cmd{
-      {t.xxd, "-i", w + "/entries.bin"}, w + "/xxd.h", w + "/xxd.h", true};
+      {t.xxd, "-i", "-s", entries_at, "-l", entries_size, w + "/big.tim"},
+      w + "/xxd.h",
+      w + "/xxd.h",
+      true};
   const auto vs_xxd = rounds_of({big_file, xxd_cmd}, 3, 1);
 
   long small_rss = 0, big_rss = 0;
@@ -312,9 +327,9 @@ int targets(const tools& t)
   return 0;
 }
 
-// Time per run and per MiB of CLUT entries, and peak memory, for the
-// README. The first argument triple is the smallest CLUT: its time is the
-// start-up that the later rows' per-MiB figures leave out.
+// Time per run and per MiB of CLUT entries, and peak memory, for
+// doc/performance.md. The first argument triple is the smallest CLUT: its
+// time is the start-up that the later rows' per-MiB figures leave out.
 int scaling(const tools& t, int argc, char** argv)
 {
   std::printf("| %-16s | %-9s | %12s | %20s | %11s |\n", "CLUT entries",

@@ -7,16 +7,9 @@ include(CMakePackageConfigHelpers)
 # it stays in lib/ where GNUInstallDirs would pick a multiarch directory.
 set(borven_package_dir lib/cmake/borven)
 
-# The installed and packaged tool carries no symbols: a smaller file maps in
-# fewer pages at every start. The build tree's keeps them for debugging.
-# `cmake --install` and cpack both run this; a caller may still say
-# -DCMAKE_INSTALL_DO_STRIP=0.
-install(CODE [[
-  if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)
-    set(CMAKE_INSTALL_DO_STRIP 1)
-  endif()
-]])
+include(cmake/install_stripped.cmake)
 install(TARGETS borven EXPORT borven-targets)
+borven_install_stripped(${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:borven>)
 if(WIN32)
   # A Windows user's README and the licence at the top of the unzipped
   # folder, with CR LF: Notepad before Windows 10 1809 shows LF text as one
@@ -26,6 +19,17 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
           DESTINATION .)
 else()
+  # The page is dated as the packages are, from the source epoch.
+  include(cmake/source_epoch.cmake)
+  borven_source_date(borven_man_date "%Y-%m-%d" "${PROJECT_SOURCE_DIR}")
+  # A commit moves that date: configure again after one.
+  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" rev-parse
+                          --path-format=absolute --git-path logs/HEAD
+                  OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+  if(head_log AND EXISTS "${head_log}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
+  endif()
   configure_file(doc/borven.1.in doc/borven.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -72,9 +76,8 @@ if(NOT BORVEN_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 # What Debian's rules ask of the DEB beyond the installed files: copyright,
-# changelog, compressed pages, a stripped program, a lintian override.
+# changelog, compressed pages, a lintian override.
 list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-package.cmake)
 set(CPACK_BORVEN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_BORVEN_STRIP ${CMAKE_STRIP})
 set(CPACK_BORVEN_STATIC ${BORVEN_STATIC})
 include(CPack)

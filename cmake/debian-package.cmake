@@ -32,12 +32,6 @@ function(compress path)
   execute_process(COMMAND "${gzip}" -9nf "${path}" COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-# Stripped as dh_strip strips a program.
-execute_process(
-  COMMAND "${CPACK_BORVEN_STRIP}" --remove-section=.comment
-          --remove-section=.note "${root}/bin/borven"
-  COMMAND_ERROR_IS_FATAL ANY)
-
 compress("${root}/share/man/man1/borven.1")
 
 # The licence in Debian's machine-readable form, from LICENSE itself.
@@ -73,16 +67,7 @@ License: Expat
 ${terms}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/source_epoch.cmake)
-borven_source_epoch(epoch "${source}")
-# string(TIMESTAMP) formats SOURCE_DATE_EPOCH; the builder's own is restored.
-set(builder_epoch "$ENV{SOURCE_DATE_EPOCH}")
-set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-if(builder_epoch STREQUAL "")
-  unset(ENV{SOURCE_DATE_EPOCH})
-else()
-  set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
-endif()
+borven_source_date(date "%a, %d %b %Y %H:%M:%S +0000" "${source}")
 write_package_file("${doc}/changelog" "\
 ${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium
 

@@ -13,3 +13,19 @@ function(borven_source_epoch out_var source)
   endif()
   set(${out_var} "${epoch}" PARENT_SCOPE)
 endfunction()
+
+# Sets out_var to the source epoch of `source` as string(TIMESTAMP) formats
+# it in UTC. That command reads SOURCE_DATE_EPOCH, which is set for it and
+# then put back as the builder had it: the environment is not scoped.
+function(borven_source_date out_var format source)
+  borven_source_epoch(epoch "${source}")
+  set(builder_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+  string(TIMESTAMP date "${format}" UTC)
+  if(builder_epoch STREQUAL "")
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    set(ENV{SOURCE_DATE_EPOCH} "${builder_epoch}")
+  endif()
+  set(${out_var} "${date}" PARENT_SCOPE)
+endfunction()

@@ -9,10 +9,15 @@
 # disk below has them. fusefat serves a FAT image: no modes (every file reads
 # 0700, fchmod fails with ENOSYS), no links, no FIFOs; only the cases it can
 # express run there. Mounting needs root, /dev/fuse and the tool: without
-# them the test is skipped (exit 77) and says why.
+# them the test is skipped (exit 77) and says why. The build hands over the
+# tools it found (BORVEN_BINDFS, BORVEN_FUSEFAT, BORVEN_MKFS_VFAT) and, in
+# BORVEN_FUSE_SKIP, why they are missing; run by hand, they are looked up on
+# PATH.
 set -uo pipefail
 
 kind=$1 work=$2 cli_tests=$3 fault_tests=$4 safety_tests=$5
+bindfs=${BORVEN_BINDFS-bindfs} fusefat=${BORVEN_FUSEFAT-fusefat}
+mkfs_vfat=${BORVEN_MKFS_VFAT-mkfs.vfat}
 skipped=77
 
 skip() {
@@ -63,7 +68,7 @@ bindfs)
   )
   # Every case of these two groups.
   safety_cases=(OutputSafetyTest.\* TracedTest.\*)
-  tools=(bindfs)
+  tools=("$bindfs")
   ;;
 fusefat)
   left_out+=(
@@ -78,7 +83,7 @@ fusefat)
     "OutputSafetyTest.AsRootAReplacedFileKeepsOwnerGroupAndMode, TracedTest.ModeThatCannotBeKeptFailsTheRunAtOnce: no owners and no modes (chown and chmod fail)"
     "OutputSafetyTest.DescriptorOfADeletedOrLongNamedFileIsWrittenInPlace, OutputSafetyTest.OrdinaryPathStaysOrdinaryWhenStdoutIsThatFile: fusefat loses what is written to a file that is open while it is deleted or replaced (its .fuse_hidden rename breaks the file)"
   )
-  tools=(fusefat mkfs.vfat)
+  tools=("$fusefat" "$mkfs_vfat")
   ;;
 *)
   echo "unknown file system: $kind" >&2
@@ -88,8 +93,9 @@ esac
 
 [ "$(id -u)" -eq 0 ] || skip "mounting FUSE file systems for other users needs root"
 [ -c /dev/fuse ] || skip "no /dev/fuse"
+[ -z "${BORVEN_FUSE_SKIP:-}" ] || skip "$BORVEN_FUSE_SKIP"
 for tool in "${tools[@]}"; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
+  [ -n "$tool" ] && command -v "$tool" >/dev/null || skip "${tool:-a tool} is not installed"
 done
 
 mnt=$work/mnt
@@ -117,13 +123,13 @@ trap unmount EXIT
 case $kind in
 bindfs)
   mkdir "$work/below"
-  bindfs -f "$work/below" "$mnt" >"$work/daemon.log" 2>&1 &
+  "$bindfs" -f "$work/below" "$mnt" >"$work/daemon.log" 2>&1 &
   ;;
 fusefat)
   truncate -s 16M "$work/fat.img"
-  mkfs.vfat "$work/fat.img" >/dev/null || skip "mkfs.vfat failed"
+  "$mkfs_vfat" "$work/fat.img" >/dev/null || skip "mkfs.vfat failed"
   # fusefat prints its view of the volume on standard output.
-  fusefat -f -o rw+ "$work/fat.img" "$mnt" >"$work/daemon.log" 2>&1 &
+  "$fusefat" -f -o rw+ "$work/fat.img" "$mnt" >"$work/daemon.log" 2>&1 &
   ;;
 esac
 daemon=$!

@@ -514,20 +514,20 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 
 // --- races made deterministic -----------------------------------------------
 
+// Where the build found them, or empty (tests/optional_tools.cmake).
+const std::string strace_program = BORVEN_STRACE;
+const std::string bindfs_program = BORVEN_BINDFS;
+
 // The tool under strace, with `inject` applied to the calls in `calls`: a
 // delay stretches the moment a signal must not exploit, an error stands for
 // a call the file system refuses.
 child_setup traced(const std::string& calls, const std::string& inject)
 {
   child_setup setup = stderr_unchecked();
-  setup.wrapper = {find_program("strace").string(),
-                   "-qq",
-                   "-o",
-                   "/dev/null",
-                   "-e",
-                   "trace=" + calls,
-                   "-e",
-                   "inject=" + calls + ":" + inject};
+  setup.wrapper = {strace_program, "-qq",
+                   "-o",           "/dev/null",
+                   "-e",           "trace=" + calls,
+                   "-e",           "inject=" + calls + ":" + inject};
   // LeakSanitizer cannot work under a tracer, and a sanitized build would
   // fail for that alone.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -603,7 +603,7 @@ class TracedTest : public OutputSafetyTest {
   {
     OutputSafetyTest::SetUp();
     if (IsSkipped()) return;
-    if (find_program("strace").empty())
+    if (strace_program.empty())
       GTEST_SKIP() << "needs strace to stretch a system call (apt-get install "
                       "strace)";
     work = dir;
@@ -706,7 +706,7 @@ class NamedTemporaryTest : public TracedTest {
     if (IsSkipped()) return;
     if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
       GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
-    const fs::path bindfs = find_program("bindfs");
+    const fs::path bindfs = bindfs_program;
     if (bindfs.empty()) GTEST_SKIP() << "needs bindfs (apt-get install bindfs)";
     fs::create_directory(dir / "under");
     work = dir / "on";

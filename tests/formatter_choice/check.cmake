@@ -2,8 +2,8 @@
 # the host's: each must pick the form that CPU runs, and write the same text
 # as the host's run. The emulator stops a run with SIGILL on an instruction
 # the model lacks, so a wrong choice cannot pass by luck.
-if(NOT QEMU)
-  message("SKIPPED: no qemu-x86_64-static to emulate other CPUs")
+if(SKIP)
+  message("SKIPPED: ${SKIP}, to emulate other CPUs")
   return()
 endif()
 execute_process(

@@ -5,11 +5,12 @@ foreach(list IN ITEMS STANDARDS FLAGS NEWLINE_EOF)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
 
-find_program(compiler NAMES "${COMPILER}" NO_CACHE)
-if(NOT compiler)
-  message("SKIPPED: ${COMPILER} is not installed (Debian package ${PACKAGE})")
+# Found when the build was configured (tests/optional_tools.cmake).
+if(SKIP)
+  message("SKIPPED: ${SKIP}")
   return()
 endif()
+set(compiler "${COMPILER_PATH}")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")

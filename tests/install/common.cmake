@@ -1,5 +1,6 @@
 # Helpers shared by the scripts that install the tool and build against it.
-include(${CMAKE_CURRENT_LIST_DIR}/optional_tools.cmake)
+# The optional tools and why any is missing come from the build's configure
+# step (tests/optional_tools.cmake), as -D arguments.
 
 # Runs a command and ends the test with its output when it fails.
 function(run_or_fail)

@@ -2,11 +2,11 @@
 # design, the static link, is overridden, and the override is in use (a
 # dynamic build has neither).
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
-find_lintian(reason)
-if(reason)
-  message("SKIPPED: ${reason}")
+if(SKIP_LINTIAN)
+  message("SKIPPED: ${SKIP_LINTIAN}")
   return()
 endif()
+set(lintian "${LINTIAN}")
 file(GLOB deb "${WORK}/borven_${VERSION}_*.deb")
 if(deb STREQUAL "")
   message(FATAL_ERROR "no borven_${VERSION}_<arch>.deb in ${WORK}")

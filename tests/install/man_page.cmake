@@ -1,11 +1,12 @@
 # The man page renders without a warning from groff or mandoc, and lists
 # every message the tool can print.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
-find_man_linter(reason)
-if(reason)
-  message("SKIPPED: ${reason}")
+if(SKIP_MAN_LINTER)
+  message("SKIPPED: ${SKIP_MAN_LINTER}")
   return()
 endif()
+set(groff "${GROFF}")
+set(mandoc "${MANDOC}")
 
 set(page "${BUILD_DIR}/doc/borven.1")
 function(lint)
@@ -31,3 +32,13 @@ else()
                   OUTPUT_VARIABLE text RESULT_VARIABLE status)
 endif()
 expect_every_message("${text}" "the man page")
+
+# Dated as the packages are: the day of the last commit, or SOURCE_DATE_EPOCH.
+include(${SOURCE_DIR}/cmake/source_epoch.cmake)
+borven_source_epoch(epoch "${SOURCE_DIR}")
+execute_process(COMMAND date -u +%F -d "@${epoch}" OUTPUT_VARIABLE day
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(STRINGS "${page}" title REGEX "^\\.TH ")
+if(NOT title MATCHES "^\\.TH BORVEN 1 ${day} \"borven ")
+  message(SEND_ERROR "the man page is not dated ${day}: ${title}")
+endif()

@@ -1,6 +1,7 @@
 # cpack's TGZ holds the installed files byte for byte. The DEB holds them as
 # Debian's rules ask, and differs from the plain install exactly there:
-# - bin/borven is stripped (the installed one stripped as dh_strip does);
+# - bin/borven is the installed one, stripped as every install is, and
+#   smaller than the build tree's;
 # - the man page is share/man/man1/borven.1.gz (gzip -9n of the installed);
 # - share/doc/borven/copyright, Debian's machine-readable form of LICENSE;
 # - share/doc/borven/changelog.gz (gzip -9n), this version, dated from the
@@ -75,19 +76,16 @@ set(data_dir "${parts}/data/usr")
 unpack_and_list("${data}" "${parts}/data" usr "${in_deb}")
 
 set(unchanged ${expected})
-list(REMOVE_ITEM unchanged ${man} bin/borven)
+list(REMOVE_ITEM unchanged ${man})
 foreach(file IN LISTS unchanged)
   expect_same_file("${data_dir}/${file}" "${PREFIX}/${file}")
 endforeach()
 
-file(COPY_FILE "${PREFIX}/bin/borven" "${WORK}/borven.stripped")
-run_or_fail("${STRIP}" --remove-section=.comment --remove-section=.note
-            "${WORK}/borven.stripped")
-expect_same_file("${data_dir}/bin/borven" "${WORK}/borven.stripped")
 file(SIZE "${data_dir}/bin/borven" stripped_size)
-file(SIZE "${PREFIX}/bin/borven" installed_size)
-if(NOT stripped_size LESS installed_size)
-  message(SEND_ERROR "strip left bin/borven as large as installed")
+file(SIZE "${BUILT}" built_size)
+if(NOT stripped_size LESS built_size)
+  message(SEND_ERROR "the DEB's bin/borven is as large as the build tree's: "
+                     "not stripped")
 endif()
 
 # Compressed with -9 and without a name or time, so that two builds agree:

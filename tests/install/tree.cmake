@@ -27,11 +27,15 @@ if(NOT status EQUAL 1 OR NOT out MATCHES "\nBORVEN <infile> <outfile> <label>\n$
   message(FATAL_ERROR "installed borven without arguments: ${status}\n${out}")
 endif()
 
-# Installed without its symbols, which only the build tree's keeps.
+# Installed without its symbols, which only the build tree's keeps, and
+# without the compiler's notes, as dh_strip leaves a program.
 if(READELF)
   execute_process(COMMAND "${READELF}" -S "${PREFIX}/bin/borven"
                   OUTPUT_VARIABLE sections RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR sections MATCHES "\\.symtab")
     message(FATAL_ERROR "installed borven is not stripped (${status})")
+  endif()
+  if(sections MATCHES " \\.comment ")
+    message(FATAL_ERROR "installed borven keeps its .comment section")
   endif()
 endif()

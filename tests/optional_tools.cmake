@@ -1,0 +1,62 @@
+# Groups of tests that need a tool the build does not. Each group is found
+# once, here, when the build is configured: one line for each group that
+# misses something, and the tests get the paths and the reason, so that they
+# end SKIPPED with that reason rather than look for the tool themselves.
+#
+# borven_optional_tools(<group> FOR <what the group is>
+#   [ANY] TOOL <var> <program>[|<other name>...] <Debian package> [TOOL ...]
+#   [FILE <path> <what it is> <Debian package>])
+#
+# Sets <var> to the program's path, or to "" without it, and
+# borven_skip_<group> to why the group cannot run, or to "". With ANY, one
+# of the programs suffices.
+function(borven_optional_tools group)
+  set(what "")
+  set(any OFF)
+  set(programs "")
+  set(reason "")
+  set(found_any OFF)
+  set(first_package "")
+  while(ARGN)
+    list(POP_FRONT ARGN word)
+    if(word STREQUAL "FOR")
+      list(POP_FRONT ARGN what)
+    elseif(word STREQUAL "ANY")
+      set(any ON)
+    elseif(word STREQUAL "TOOL")
+      list(POP_FRONT ARGN var program package)
+      string(REPLACE "|" ";" names "${program}")
+      list(GET names 0 program)
+      find_program(borven_tool_${group}_${var} NAMES ${names})
+      set(path "${borven_tool_${group}_${var}}")
+      if(NOT path)
+        set(path "")
+      endif()
+      set(${var} "${path}" PARENT_SCOPE)
+      list(APPEND programs ${program})
+      if(first_package STREQUAL "")
+        set(first_package "${package}")
+      endif()
+      if(path)
+        set(found_any ON)
+      elseif(reason STREQUAL "" AND NOT any)
+        set(reason "no ${program} (Debian: apt-get install ${package})")
+      endif()
+    elseif(word STREQUAL "FILE")
+      list(POP_FRONT ARGN path description package)
+      if(reason STREQUAL "" AND NOT EXISTS "${path}")
+        set(reason "no ${description} (Debian: apt-get install ${package})")
+      endif()
+    else()
+      message(FATAL_ERROR "borven_optional_tools: unexpected ${word}")
+    endif()
+  endwhile()
+  if(any AND NOT found_any)
+    list(JOIN programs " nor " names)
+    set(reason "neither ${names} (Debian: apt-get install ${first_package})")
+  endif()
+  if(reason)
+    message(STATUS "Tests: ${what} will be skipped, ${reason}")
+  endif()
+  set(borven_skip_${group} "${reason}" PARENT_SCOPE)
+endfunction()
