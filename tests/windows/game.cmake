@@ -4,9 +4,8 @@
 # it makes is the host tool's, byte for byte.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 find_unzipped_zip()
-find_program(mingw_cc NAMES x86_64-w64-mingw32-gcc-win32 x86_64-w64-mingw32-gcc)
-if(NOT mingw_cc)
-  message("SKIPPED: no x86_64-w64-mingw32-gcc (Debian: apt-get install gcc-mingw-w64-x86-64)")
+if(SKIP_WINDOWS_GAME)
+  message("SKIPPED: ${SKIP_WINDOWS_GAME}")
   return()
 elseif(emulator STREQUAL "")
   message("SKIPPED: no BORVEN_TEST_EMULATOR to run .exe files with")

@@ -2,13 +2,11 @@
 # caller) and a version resource of project(VERSION), read back by windres.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 find_unzipped_zip()
-find_program(windres NAMES x86_64-w64-mingw32-windres)
-if(NOT windres)
-  message("SKIPPED: no x86_64-w64-mingw32-windres "
-          "(Debian: apt-get install binutils-mingw-w64-x86-64)")
+if(SKIP_WINDOWS_RESOURCES)
+  message("SKIPPED: ${SKIP_WINDOWS_RESOURCES}")
   return()
 endif()
-run_or_fail("${windres}" --input "${exe}" --output "${WORK}.rc"
+run_or_fail("${WINDRES}" --input "${exe}" --output "${WORK}.rc"
             --output-format rc)
 file(READ "${WORK}.rc" resources)
 
