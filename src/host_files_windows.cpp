@@ -274,8 +274,8 @@ std::FILE* open_output(const char* path)
     if ((info.dwFileAttributes & kept_attributes) != 0)
       new_attributes = info.dwFileAttributes & kept_attributes;
   } else if (open_error == ERROR_SHARING_VIOLATION) {
-    // Another program holds it: the move at the end fails and says so, and
-    // the file keeps its bytes.
+    // Another program holds it: the replace at the end waits a moment for
+    // it, then fails and says so, and the file keeps its bytes.
     constexpr DWORD unwritable =
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
     const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
