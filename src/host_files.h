@@ -12,14 +12,23 @@ void prepare_run();
 std::FILE* open_input(const char* path);
 /// True when the open input is a regular file and path names that same file.
 bool is_input_file(const char* path);
+/// True when open_output found a regular file at the target that starts
+/// with the TIM identifier; it is only read, and only when it can be.
+bool output_replaces_tim();
 /// Opens the output for binary writing: a fresh file beside a regular or
 /// missing target; one of the process's own descriptors, shared, for a path
 /// that names one; the path itself for anything else. Null on failure.
 std::FILE* open_output(const char* path);
+/// Bytes the input stream can still deliver: what is left of a regular file;
+/// 0 for a pipe, a device or the like, whose length nobody knows.
+std::uint64_t input_bytes_left(std::FILE* stream);
 /// Asks the file system to set room aside for `size` bytes of a large output
 /// that is written whole, so writing it is cheaper; a hint whose failure
 /// changes nothing (a write that has no room still fails).
 void reserve_output(std::FILE* stream, std::uint64_t size);
+/// Called before the first write to the output stream: makes a file held
+/// back until text comes; false when that fails.
+bool start_output_text(std::FILE* stream);
 /// After the stream was closed without error: puts the text in place.
 bool commit_output();
 /// Removes the unpublished text, if any; the target stays as it was.

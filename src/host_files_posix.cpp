@@ -4,27 +4,46 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
 #include "host_files.h"
 #include "posix_output_path.h"
 #include "posix_temp_file.h"
+#include "tim_reader.h"
 
 namespace {
 
 // What open_output opened, so that the later steps know what publishing it
 // takes.
 enum class output_kind {
-  none,        // nothing open
-  descriptor,  // one of the process's own descriptors, written in place
-  device,      // a device, pipe or the like at the path, written in place
-  unnamed,     // a file without a name beside the target, named at the end
-  named,       // a named temporary beside the target, renamed at the end
+  none,         // nothing open
+  descriptor,   // one of the process's own descriptors, written in place
+  device,       // a device, pipe or the like at the path, written in place
+  unnamed,      // a file without a name beside the target, named at the end
+  named_later,  // a named temporary, made only at the first write of text
+  named,        // a named temporary beside the target, renamed at the end
+};
+
+// An extended attribute as read from the old file.
+struct attribute {
+  std::string name;
+  std::string value;
 };
 
 struct pending_output {
@@ -35,6 +54,12 @@ struct pending_output {
   int directory = -1;
   std::string name;       // the target's name in that directory
   bool replaces = false;  // a regular file stood at the target
+  struct stat old {};     // that file's status, when it did
+  // Its attributes, read once before the input: parallel runs may replace
+  // it before this run's temporary is made.
+  std::vector<attribute> attributes;
+  // Room to set aside once a named temporary is made.
+  std::uint64_t reservation = 0;
   // Where the system allows, the text goes to a file without a name, which
   // gets one only when complete: then even SIGKILL, which no handler sees,
   // leaves nothing behind.
@@ -45,9 +70,6 @@ struct pending_output {
 pending_output output;
 int input_fd = -1;
 struct stat input_info {};
-
-// What stands at the resolved target, seen from its open directory.
-enum class target_kind { unusable, missing, regular, in_place };
 
 // The write end of one of the process's own descriptors, dup'ed so that
 // closing the output leaves it to its owner; never reopened or truncated.
@@ -70,6 +92,104 @@ std::FILE* open_descriptor(pending_output& out, int number)
   return stream;
 }
 
+// What stands at the resolved target, seen from its open directory;
+// `vanished` for a name seen a moment ago and missing now.
+enum class target_kind { unusable, missing, regular, in_place, vanished };
+
+// How often a name that vanished is looked for again, and how long each
+// pause is: another run's rename on some file systems (ntfs-3g) leaves the
+// name missing for a moment.
+constexpr int max_looks = 100;
+constexpr long look_pause_ns = 1000000;
+
+// The directory's mode and owner, and whether it is append-only or
+// immutable.
+struct directory_facts {
+  struct stat info {};
+  bool append_only = false;
+  bool immutable = false;
+};
+
+// Asked by statx where the system has it: the flags come without opening
+// anything.
+bool read_directory(int directory, directory_facts& facts)
+{
+#ifdef STATX_ATTR_APPEND
+  struct statx status {};
+  if (::statx(directory, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &status) ==
+      0) {
+    facts.info.st_mode = status.stx_mode;
+    facts.info.st_uid = status.stx_uid;
+    facts.append_only = (status.stx_attributes & STATX_ATTR_APPEND) != 0;
+    facts.immutable = (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    return true;
+  }
+#endif
+  return ::fstat(directory, &facts.info) == 0;
+}
+
+// An append-only or immutable file cannot be renamed over.
+bool file_is_fixed(int directory, const char* name)
+{
+#ifdef STATX_ATTR_APPEND
+  struct statx status {};
+  return ::statx(directory, name, AT_SYMLINK_NOFOLLOW, 0, &status) == 0 &&
+         (status.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) !=
+             0;
+#else
+  (void)directory;
+  (void)name;
+  return false;
+#endif
+}
+
+// The privilege that a sticky directory yields to.
+bool may_override_sticky()
+{
+#ifdef __linux__
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) == 0)
+    return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
+#endif
+  return ::geteuid() == 0;
+}
+
+// One look at the target. Every refusal the system would give later, at the
+// rename or at a shell's `>`, is given here, before the input is read.
+target_kind read_attributes(const pending_output& out, const struct stat& seen,
+                            std::vector<attribute>& attributes);
+
+target_kind look_at_target(pending_output& out,
+                           const directory_facts& directory, bool seen,
+                           struct stat& info)
+{
+  const char* const name = out.name.c_str();
+  if (::fstatat(out.directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return target_kind::unusable;
+    if (seen) return target_kind::vanished;
+    // Nothing can be added to an immutable directory.
+    return directory.immutable ? target_kind::unusable : target_kind::missing;
+  }
+  if (S_ISLNK(info.st_mode)) return target_kind::unusable;  // made a link since
+  const uid_t caller = ::geteuid();
+  if (open_is_protected(directory.info, info, caller))
+    return target_kind::unusable;
+  // Devices, pipes and the like have no contents to protect.
+  if (!S_ISREG(info.st_mode)) return target_kind::in_place;
+  // Renaming would get round a file's missing write permission; asked
+  // without opening it, so nothing watching the file sees it written.
+  if (::faccessat(out.directory, name, W_OK, AT_EACCESS) != 0)
+    return errno == ENOENT ? target_kind::vanished : target_kind::unusable;
+  if ((sticky_keeps(directory.info, info, caller) && !may_override_sticky()) ||
+      directory.append_only || directory.immutable ||
+      file_is_fixed(out.directory, name))
+    return target_kind::unusable;
+  // Read now, before the input, and of this same file.
+  out.attributes.clear();
+  return read_attributes(out, info, out.attributes);
+}
+
 // Opens the target's directory into `out` and says what stands at the
 // target; `info` gets the file's status when one is there.
 target_kind inspect_target(pending_output& out, const std::string& path,
@@ -83,19 +203,21 @@ target_kind inspect_target(pending_output& out, const std::string& path,
   constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
   out.directory = ::open(directory_of(path).c_str(), directory_flags);
-  if (out.directory < 0 || !name_fits(out.directory, out.name))
+  directory_facts directory;
+  if (out.directory < 0 || !name_fits(out.directory, out.name) ||
+      !read_directory(out.directory, directory))
     return target_kind::unusable;
-  if (::fstatat(out.directory, out.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
-      0)
-    return errno == ENOENT ? target_kind::missing : target_kind::unusable;
-  if (S_ISLNK(info.st_mode)) return target_kind::unusable;  // made a link since
-  // Devices, pipes and the like have no contents to protect.
-  if (!S_ISREG(info.st_mode)) return target_kind::in_place;
-  // Renaming would get round a file's missing write permission; asked
-  // without opening it, so nothing watching the file sees it written.
-  if (::faccessat(out.directory, out.name.c_str(), W_OK, AT_EACCESS) != 0)
-    return target_kind::unusable;
-  return target_kind::regular;
+  // A name once seen is never taken for a missing one: that would publish
+  // a new file's mode over the old file's.
+  for (int look = 0; look < max_looks; ++look) {
+    const target_kind kind = look_at_target(out, directory, look > 0, info);
+    if (kind != target_kind::vanished) return kind;
+    const struct timespec pause {
+      0, look_pause_ns
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+  return target_kind::unusable;
 }
 
 // Writes straight to what stands at the target: nothing to publish.
@@ -129,26 +251,168 @@ int create_unnamed(pending_output& out, mode_t mode)
   return -1;
 }
 
-// A replaced file keeps its mode and, for root, its owner. A file system
-// that stores no modes gives every file the same one, so the check passes
-// there; a mode it could store but did not fails the run.
-bool keep_attributes(int fd, const struct stat& old)
+#if defined(__linux__)
+// Copied: user.* (the user's own notes; NTFS streams through ntfs-3g) and
+// system.* (the ACL, in the form the file system keeps it, such as
+// system.posix_acl_access or system.nfs4_acl). Left to the system:
+// security.* (a label its policy gives each new file, or file capabilities,
+// which like a set-user-ID bit must never reach a header) and trusted.*
+// (kept by system services for their own ends); both need privileges.
+bool is_kept_name(const std::string& name)
 {
+  return name.compare(0, 9, "security.") != 0 &&
+         name.compare(0, 8, "trusted.") != 0;
+}
+
+constexpr char posix_acl_name[] = "system.posix_acl_access";
+
+// The names listed at `path`, or of `fd` when path is null; false when
+// they cannot be listed. A file system without attributes lists none.
+bool list_names(const char* path, int fd, std::vector<std::string>& names)
+{
+  std::string list(256, '\0');
+  for (;;) {
+    const ssize_t got = path != nullptr
+                            ? ::listxattr(path, list.data(), list.size())
+                            : ::flistxattr(fd, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno == ENOTSUP || errno == ENOSYS) return true;
+    if (errno != ERANGE) return false;
+    list.resize(list.size() * 4);
+  }
+  for (std::size_t at = 0; at < list.size();) {
+    const std::string name = list.substr(at, list.find('\0', at) - at);
+    at += name.size() + 1;
+    if (!name.empty() && is_kept_name(name)) names.push_back(name);
+  }
+  return true;
+}
+
+// The kept attributes of the old file, `seen` a moment ago: regular, or
+// unusable when one cannot be read (then it cannot be kept), or vanished
+// when another file stands there by now. Through /proc an O_PATH descriptor
+// serves, so that a write-only file needs no open; without /proc the file is
+// opened for reading.
+target_kind read_attributes(const pending_output& out, const struct stat& seen,
+                            std::vector<attribute>& attributes)
+{
+  const bool through_proc = ::access("/proc/self/fd", X_OK) == 0;
+  const int fd =
+      ::openat(out.directory, out.name.c_str(),
+               (through_proc ? O_PATH : O_RDONLY | O_NONBLOCK | O_NOCTTY) |
+                   O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT ? target_kind::vanished : target_kind::unusable;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_dev != seen.st_dev ||
+      info.st_ino != seen.st_ino) {
+    ::close(fd);
+    return target_kind::vanished;  // replaced by another run since
+  }
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+  const char* path = through_proc ? proc_path.c_str() : nullptr;
+  std::vector<std::string> names;
+  bool ok = list_names(path, fd, names);
+  for (std::size_t i = 0; ok && i < names.size(); ++i) {
+    attribute kept{names[i], std::string(256, '\0')};
+    ssize_t got;
+    while ((got = path != nullptr
+                      ? ::getxattr(path, kept.name.c_str(), kept.value.data(),
+                                   kept.value.size())
+                      : ::fgetxattr(fd, kept.name.c_str(), kept.value.data(),
+                                    kept.value.size())) < 0 &&
+           errno == ERANGE)
+      kept.value.resize(kept.value.size() * 4);
+    ok = got >= 0;
+    if (ok) kept.value.resize(static_cast<std::size_t>(got));
+    attributes.push_back(kept);
+  }
+  // Through a file system that names files by path (FUSE), a file that
+  // was renamed over meanwhile has no attributes to list any more.
+  const bool gone = !ok && errno == ENOENT;
+  ::close(fd);
+  if (ok) return target_kind::regular;
+  return gone ? target_kind::vanished : target_kind::unusable;
+}
+
+bool has_name(const std::vector<attribute>& attributes, const std::string& name)
+{
+  return std::any_of(attributes.begin(), attributes.end(),
+                     [&](const attribute& a) { return a.name == name; });
+}
+
+// Gives the new file the old one's attributes and takes away any other it
+// got (a default ACL of the directory gives it one); the ACL goes only in
+// the call whose `acl_turn` is true, the rest in the other.
+bool copy_attributes(int fd, const std::vector<attribute>& attributes,
+                     bool acl_turn)
+{
+  if (!acl_turn) {
+    std::vector<std::string> present;
+    if (!list_names(nullptr, fd, present)) return false;
+    for (const std::string& name : present)
+      if (!has_name(attributes, name) && ::fremovexattr(fd, name.c_str()) != 0)
+        return false;
+  }
+  for (const attribute& a : attributes)
+    if ((a.name == posix_acl_name) == acl_turn &&
+        ::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
+      return false;
+  return true;
+}
+#else
+// Other systems spell the attribute calls their own way; only the mode and
+// the owner are kept there.
+constexpr char posix_acl_name[] = "";
+target_kind read_attributes(const pending_output&, const struct stat&,
+                            std::vector<attribute>&)
+{
+  return target_kind::regular;
+}
+bool has_name(const std::vector<attribute>&, const char*) { return false; }
+bool copy_attributes(int, const std::vector<attribute>&, bool) { return true; }
+#endif
+
+// A replaced file keeps its mode, ACL and attributes, its owner for root
+// and its group for root or a member of it (README "An existing output
+// file"). A file system that stores no modes gives every file the same
+// one, so the check passes there; a mode or attribute it could store but
+// did not fails the run.
+bool keep_attributes(int fd, const pending_output& out,
+                     const std::vector<attribute>& attributes)
+{
+  const struct stat& old = out.old;
   struct stat now {};
   if (::fstat(fd, &now) != 0) return false;
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      ::geteuid() == 0) {
+  // A set-user-ID bit on a header would be a program that runs as its owner.
+  mode_t wanted = old.st_mode & 07777 & ~mode_t{S_ISUID};
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     // Changing the owner may clear the set-id bits: the mode comes after.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0 ||
-        now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-      return false;
+    if (::geteuid() == 0) {
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0 ||
+          now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+        return false;
+    } else if (now.st_gid != old.st_gid &&
+               (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 ||
+                ::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)) {
+      // Without its group the bit would hand the user's own group on.
+      wanted &= ~mode_t{S_ISGID};
+    }
   }
-  const mode_t wanted = old.st_mode & 07777;
-  if ((now.st_mode & 07777) == wanted) return true;
+  // The file was made for its owner alone; with an ACL coming, the group's
+  // and others' bits are the ACL's to give, after the mode (a mode set after
+  // it would recompute its mask), so no one has more access meanwhile.
+  const bool has_acl = has_name(attributes, posix_acl_name);
+  if (!copy_attributes(fd, attributes, false)) return false;
+  const mode_t first = has_acl ? wanted & ~mode_t{077} : wanted;
   // A file system without modes may refuse this or accept it and change
   // nothing, so its result is not the test: the read-back is.
-  ::fchmod(fd, wanted);
-  return ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == wanted;
+  if ((now.st_mode & 07777) != first) ::fchmod(fd, first);
+  return copy_attributes(fd, attributes, true) && ::fstat(fd, &now) == 0 &&
+         (now.st_mode & 07777) == wanted;
 }
 
 // Drops the unpublished file: an unnamed one goes with its last descriptor,
@@ -160,27 +424,74 @@ void drop_replacement(pending_output& out)
   remove_named_temp();
 }
 
+// A named temporary with what the old file had, made and checked; -1 when
+// either fails, and then nothing is left.
+int make_named_temp(const pending_output& out)
+{
+  const int fd = create_named_temp(out.directory, out.replaces ? 0600 : 0666);
+  if (fd < 0 || !out.replaces || keep_attributes(fd, out, out.attributes))
+    return fd;
+  ::close(fd);
+  remove_named_temp();
+  return -1;
+}
+
+// A stream on a pipe nobody reads, for the named temporary to take over at
+// the first write: until then a write fails rather than going anywhere.
+std::FILE* placeholder_stream()
+{
+  int ends[2];
+  if (::pipe(ends) != 0) return nullptr;
+  ::close(ends[0]);
+  ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  std::FILE* stream = ::fdopen(ends[1], "wb");
+  if (stream == nullptr) ::close(ends[1]);
+  return stream;
+}
+
 // A fresh file beside the target, to be published over it once complete;
-// `old` is the status of the file it replaces, if any.
+// `old` is the status of the file it replaces, if any. Where the file
+// system has no files without a name, the temporary's name would outlive a
+// SIGKILL: it is made only when the first text is written, and everything
+// that could refuse it (the directory, the mode, owner, ACL, attributes) is
+// tried now on a probe that is removed at once.
 std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
 {
   out.replaces = old != nullptr;
-  const mode_t mode = old != nullptr ? old->st_mode & 07777 : 0666;
-  int fd = create_unnamed(out, mode);
-  if (fd >= 0) {
-    out.kind = output_kind::unnamed;
-  } else {
-    fd = create_named_temp(out.directory, mode);
-    if (fd < 0) return nullptr;
-    out.kind = output_kind::named;
+  if (old != nullptr) out.old = *old;
+  const int fd = create_unnamed(out, out.replaces ? 0600 : 0666);
+  if (fd < 0) {
+    const int probe = make_named_temp(out);
+    if (probe < 0) return nullptr;
+    ::close(probe);
+    remove_named_temp();
+    out.kind = output_kind::named_later;
+    return placeholder_stream();
   }
+  out.kind = output_kind::unnamed;
   std::FILE* stream = nullptr;
-  if (old == nullptr || keep_attributes(fd, *old)) stream = ::fdopen(fd, "wb");
+  if (!out.replaces || keep_attributes(fd, out, out.attributes))
+    stream = ::fdopen(fd, "wb");
   if (stream == nullptr) {
     ::close(fd);
     drop_replacement(out);
   }
   return stream;
+}
+
+// Sets room aside for `size` bytes without changing the file's size, so
+// the file never holds more than was written. Only a new file of ours, and
+// only a large one: for a small one the call costs more than it saves.
+void reserve_room(int fd, std::uint64_t size)
+{
+#if defined(FALLOC_FL_KEEP_SIZE)
+  constexpr std::uint64_t worth_reserving = 1 << 20;
+  if (size >= worth_reserving)
+    ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+#else
+  (void)fd;
+  (void)size;
+#endif
 }
 
 enum class naming { published, temp_named, failed };
@@ -245,6 +556,26 @@ bool is_input_file(const char* path)
          input_info.st_ino == path_info.st_ino;
 }
 
+// Read-only, and only a regular file that the caller may read: nothing is
+// opened for writing, no device or FIFO is touched.
+bool output_replaces_tim()
+{
+  if (!output.replaces) return false;
+  const int fd =
+      ::openat(output.directory, output.name.c_str(),
+               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char first[4];
+  std::size_t got = 0;
+  ssize_t part = 0;
+  while (got < sizeof first &&
+         (part = ::read(fd, first + got, sizeof first - got)) > 0)
+    got += static_cast<std::size_t>(part);
+  ::close(fd);
+  return got == sizeof first &&
+         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+}
+
 std::FILE* open_output(const char* path)
 {
   // No file can ever stand at an empty name, so it could never be published.
@@ -256,6 +587,7 @@ std::FILE* open_output(const char* path)
   struct stat info {};
   switch (inspect_target(output, resolved.path, info)) {
     case target_kind::unusable:
+    case target_kind::vanished:
       return nullptr;
     case target_kind::in_place:
       return open_in_place(output);
@@ -267,22 +599,39 @@ std::FILE* open_output(const char* path)
   return nullptr;
 }
 
+std::uint64_t input_bytes_left(std::FILE* stream)
+{
+  struct stat info {};
+  const int fd = ::fileno(stream);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  return at < 0 || at > info.st_size
+             ? 0
+             : static_cast<std::uint64_t>(info.st_size - at);
+}
+
 void reserve_output(std::FILE* stream, std::uint64_t size)
 {
-#if defined(FALLOC_FL_KEEP_SIZE)
-  // Only a new file of ours, and only a large one: for a small one the call
-  // costs more than it saves. The room is set aside without changing the
-  // size, so the file never holds more than was written.
-  constexpr std::uint64_t worth_reserving = 1 << 20;
-  const bool ours =
-      output.kind == output_kind::unnamed || output.kind == output_kind::named;
-  if (!ours || size < worth_reserving) return;
-  ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, 0,
-              static_cast<off_t>(size));
-#else
-  (void)stream;
-  (void)size;
-#endif
+  if (output.kind == output_kind::unnamed)
+    reserve_room(::fileno(stream), size);
+  else if (output.kind == output_kind::named_later)
+    output.reservation = size;
+}
+
+bool start_output_text(std::FILE* stream)
+{
+  if (output.kind != output_kind::named_later) return true;
+  const int fd = make_named_temp(output);
+  if (fd < 0) return false;
+  output.kind = output_kind::named;
+  reserve_room(fd, output.reservation);
+  // The stream is unbuffered and nothing went through it yet: from now on
+  // its descriptor is the temporary's.
+  const int stream_fd = ::fileno(stream);
+  const bool moved = ::dup2(fd, stream_fd) == stream_fd;
+  ::close(fd);
+  if (moved) ::fcntl(stream_fd, F_SETFD, FD_CLOEXEC);
+  return moved;
 }
 
 bool commit_output()
@@ -292,6 +641,8 @@ bool commit_output()
     case output_kind::descriptor:
     case output_kind::device:
       return true;  // written in place
+    case output_kind::named_later:
+      return false;  // no text was ever written
     case output_kind::unnamed:
     case output_kind::named:
       break;

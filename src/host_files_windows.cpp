@@ -13,6 +13,7 @@
 
 #include "host_files.h"
 #include "temp_name.h"
+#include "tim_reader.h"
 #include "wtf8.h"
 
 namespace {
@@ -245,6 +246,24 @@ bool is_input_file(const char* path)
   return same;
 }
 
+// Only a file on a disk that is to be replaced, opened for reading alone.
+bool output_replaces_tim()
+{
+  if (!replacing || !temp_exists) return false;
+  const HANDLE handle =
+      ::CreateFileW(target_path.c_str(), GENERIC_READ, share_all, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  unsigned char first[4];
+  DWORD got = 0;
+  const bool tim = ::GetFileType(handle) == FILE_TYPE_DISK &&
+                   ::ReadFile(handle, first, sizeof first, &got, nullptr) &&
+                   got == sizeof first &&
+                   le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+  ::CloseHandle(handle);
+  return tim;
+}
+
 std::FILE* open_output(const char* path)
 {
   target_path = full_path_of(widen(path));
@@ -311,7 +330,21 @@ std::FILE* open_output(const char* path)
   return stream;
 }
 
+std::uint64_t input_bytes_left(std::FILE* stream)
+{
+  if (!input_on_disk) return 0;
+  const std::uint64_t size =
+      std::uint64_t{input_info.nFileSizeHigh} << 32 | input_info.nFileSizeLow;
+  const __int64 at = ::_telli64(::_fileno(stream));
+  return at < 0 || static_cast<std::uint64_t>(at) > size
+             ? 0
+             : size - static_cast<std::uint64_t>(at);
+}
+
 void reserve_output(std::FILE*, std::uint64_t) {}
+
+// The temporary is made with the output's checks, before the input is read.
+bool start_output_text(std::FILE*) { return true; }
 
 bool commit_output()
 {

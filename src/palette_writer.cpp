@@ -10,6 +10,7 @@
 
 #include "block_format.h"
 #include "formatter_forms.h"
+#include "host_files.h"
 #include "run_control.h"
 
 namespace {
@@ -27,9 +28,15 @@ static_assert(read_bytes_limit % line_bytes == 0,
               "a block that is not the last holds whole lines only");
 static_assert(block_text_limit <= text_buffer_bytes);
 
+// Whether text went to out_file yet: the host may make the file it goes to
+// only then (a named temporary lives no longer than it must).
+bool output_started = false;
+
 void flush_text()
 {
-  if (text_used != 0 &&
+  if (text_used == 0) return;
+  if (!output_started) output_started = start_output_text(out_file);
+  if (!output_started ||
       std::fwrite(text, 1, text_used, out_file) != text_used) {
     std::fputs(text_cannot_write_output, stdout);
     close_and_exit(EXIT_FAILURE);

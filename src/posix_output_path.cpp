@@ -2,6 +2,7 @@
 // names, asked before anything is opened for writing.
 #include "posix_output_path.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -136,6 +137,11 @@ resolved_output resolve_output(std::string path)
     const bool exists = ::lstat(path.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) return result;
     const bool is_link = exists && S_ISLNK(info.st_mode);
+    // Before the link leads anywhere, a descriptor or a device included.
+    struct stat directory {};
+    if (is_link && (::stat(directory_of(path).c_str(), &directory) != 0 ||
+                    link_is_protected(directory, info, ::geteuid())))
+      return result;
     result.descriptor = own_descriptor(path, is_link);
     if (result.descriptor >= 0 || !is_link) {
       result.ok = true;
@@ -160,4 +166,63 @@ bool name_fits(int directory, const std::string& name)
 {
   return name.size() <= _POSIX_NAME_MAX ||
          name.size() <= longest_name(directory);
+}
+
+// Read only when a shared directory is met, so an ordinary run pays
+// nothing for it.
+int protection_setting(const char* name)
+{
+  constexpr int strictest = 2;
+  const std::string path = std::string("/proc/sys/fs/") + name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return strictest;
+  char text[16] = {};
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0 || text[0] < '0' || text[0] > '9') return strictest;
+  return text[0] - '0';
+}
+
+namespace {
+
+bool shared_with_the_world(const struct stat& directory)
+{
+  constexpr mode_t sticky_and_writable = S_ISVTX | S_IWOTH;
+  return (directory.st_mode & sticky_and_writable) == sticky_and_writable;
+}
+
+}  // namespace
+
+// As the kernel's may_follow_link: root is not exempt, the protection is
+// there for root's sake.
+bool link_is_protected(const struct stat& directory, const struct stat& link,
+                       uid_t caller, setting_reader setting)
+{
+  return link.st_uid != caller && shared_with_the_world(directory) &&
+         link.st_uid != directory.st_uid && setting("protected_symlinks") != 0;
+}
+
+// As the kernel's may_create_in_sticky, which applies to a shell's `>`
+// (O_CREAT) but not to the tool's own opens: a FIFO is opened without
+// O_CREAT, and a regular file is not opened at all but renamed over.
+bool open_is_protected(const struct stat& directory, const struct stat& file,
+                       uid_t caller, setting_reader setting)
+{
+  if ((directory.st_mode & S_ISVTX) == 0 || file.st_uid == directory.st_uid ||
+      file.st_uid == caller)
+    return false;
+  const char* const name = S_ISREG(file.st_mode)    ? "protected_regular"
+                           : S_ISFIFO(file.st_mode) ? "protected_fifos"
+                                                    : nullptr;
+  if ((directory.st_mode & S_IWOTH) != 0)
+    return name == nullptr || setting(name) >= 1;
+  return (directory.st_mode & S_IWGRP) != 0 && name != nullptr &&
+         setting(name) >= 2;
+}
+
+bool sticky_keeps(const struct stat& directory, const struct stat& file,
+                  uid_t caller)
+{
+  return (directory.st_mode & S_ISVTX) != 0 && file.st_uid != caller &&
+         directory.st_uid != caller;
 }

@@ -1,7 +1,11 @@
 // Where a POSIX output path leads: its tidy spelling, the process's own
 // descriptors it may name, the links it goes through, the names its
-// directory takes. Nothing here opens or changes the output.
+// directory takes, and the kernel's rules for shared directories on the
+// way. Nothing here opens or changes the output.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -21,8 +25,31 @@ struct resolved_output {
   int descriptor = -1;  // one of the process's own, when not -1
   std::string path;     // otherwise: no link, or not there yet
 };
-/// Follows the links of `path` by name, to a target that need not exist.
+/// Follows the links of `path` by name, to a target that need not exist;
+/// refuses a link the kernel would not follow (link_is_protected).
 resolved_output resolve_output(std::string path);
+
+/// The value of the kernel setting /proc/sys/fs/`name` (protected_symlinks
+/// and the like); 2, the strictest, where it cannot be read.
+int protection_setting(const char* name);
+/// Where the rules below read the settings: protection_setting, or a
+/// stand-in in tests.
+using setting_reader = int (*)(const char* name);
+/// True where fs.protected_symlinks keeps a process of effective user
+/// `caller` from following `link`, a symbolic link in `directory`.
+bool link_is_protected(const struct stat& directory, const struct stat& link,
+                       uid_t caller,
+                       setting_reader setting = protection_setting);
+/// True where the kernel refuses a shell's `>` by `caller` on `file`, which
+/// stands in `directory`: fs.protected_regular and fs.protected_fifos, and
+/// other files in a sticky world-writable directory at any setting.
+bool open_is_protected(const struct stat& directory, const struct stat& file,
+                       uid_t caller,
+                       setting_reader setting = protection_setting);
+/// True where the sticky bit of `directory` lets only a privileged
+/// `caller` rename over or remove `file`.
+bool sticky_keeps(const struct stat& directory, const struct stat& file,
+                  uid_t caller);
 
 /// True when the file system of the open `directory` takes `name`.
 bool name_fits(int directory, const std::string& name);

@@ -1,9 +1,10 @@
 // Everything the cleanup signal handler touches lives here, so that its
 // async-signal safety can be read in one place: the handler calls only
-// unlinkat, signal and raise, on values written with the signals blocked.
+// unlinkat, sigaction and raise, on values written with the signals blocked.
 #include "posix_temp_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,11 +18,30 @@ namespace {
 
 constexpr int max_name_tries = 100;
 
-// Signals that end the process by default and that a build or a user sends
-// to stop a run: each must first remove a named temporary file.
-constexpr int cleanup_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                   SIGPROF, SIGXCPU};
+// Signals that end the process by default, besides SIGKILL, SIGPIPE and
+// SIGXFSZ (prepare_run ignores those two): each must first remove a named
+// temporary file, whether a build, a shell, a timer, a limit, a supervisor or
+// a fault sends it. The real-time ones, whose numbers the C library only
+// knows at run time, come on top.
+constexpr int cleanup_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGIO,   SIGSYS,  SIGABRT,
+    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+template <typename Action>
+void for_each_cleanup_signal(Action action)
+{
+  for (const int signal_number : cleanup_signals) action(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    action(signal_number);
+}
 
 // What the handler reads. The directory and the name are written only while
 // the cleanup signals are blocked, and temp_named is set once the file
@@ -29,15 +49,37 @@ constexpr int cleanup_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
 int temp_dir = -1;
 char temp_name[temp_name_size];
 volatile sig_atomic_t temp_named = 0;
+// The action each handled signal had before, put back before it is raised
+// again: a sanitizer's or the caller's handler still sees it.
+struct sigaction replaced_actions[NSIG];
 
 // The generator's state, stepped in those same blocked stretches.
 std::uint64_t name_state = 0;
 
-extern "C" void remove_temp_and_reraise(int signal_number)
+// A fault the kernel raised for an instruction is raised again by that
+// instruction once the handler returns, with its own details for whichever
+// handler is back; every other signal is raised again here.
+bool raised_by_instruction(int signal_number, const siginfo_t* info)
+{
+  const bool fault = signal_number == SIGSEGV || signal_number == SIGBUS ||
+                     signal_number == SIGFPE || signal_number == SIGILL;
+  return fault && info != nullptr && info->si_code > 0;
+}
+
+extern "C" void remove_temp_and_reraise(int signal_number, siginfo_t* info,
+                                        void* /*context*/)
 {
   if (temp_named != 0) ::unlinkat(temp_dir, temp_name, 0);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);  // delivered once the handler returns
+  temp_named = 0;
+  ::sigaction(signal_number, &replaced_actions[signal_number], nullptr);
+  // Held until the handler returns, then delivered to the action put back.
+  if (!raised_by_instruction(signal_number, info)) ::raise(signal_number);
+}
+
+bool is_cleanup_handler(const struct sigaction& action)
+{
+  return (action.sa_flags & SA_SIGINFO) != 0 &&
+         action.sa_sigaction == remove_temp_and_reraise;
 }
 
 // Only a named temporary needs the handlers: a file without a name goes
@@ -46,16 +88,21 @@ extern "C" void remove_temp_and_reraise(int signal_number)
 // keeps it ignored.
 void guard_temp_file()
 {
-  for (const int signal_number : cleanup_signals) {
+  for_each_cleanup_signal([](int signal_number) {
     struct sigaction old_action {};
-    if (::sigaction(signal_number, nullptr, &old_action) != 0 ||
-        old_action.sa_handler == SIG_IGN)
-      continue;
+    if (signal_number >= NSIG ||
+        ::sigaction(signal_number, nullptr, &old_action) != 0 ||
+        ((old_action.sa_flags & SA_SIGINFO) == 0 &&
+         old_action.sa_handler == SIG_IGN) ||
+        is_cleanup_handler(old_action))
+      return;
+    replaced_actions[signal_number] = old_action;
     struct sigaction action {};
-    action.sa_handler = remove_temp_and_reraise;
+    action.sa_sigaction = remove_temp_and_reraise;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal_number, &action, nullptr);
-  }
+  });
 }
 
 // Sets temp_name to a fresh name; called with the cleanup signals blocked.
@@ -81,8 +128,8 @@ void block_cleanup_signals(sigset_t* saved)
 {
   sigset_t cleanup_set;
   sigemptyset(&cleanup_set);
-  for (const int signal_number : cleanup_signals)
-    sigaddset(&cleanup_set, signal_number);
+  for_each_cleanup_signal(
+      [&](int signal_number) { sigaddset(&cleanup_set, signal_number); });
   ::sigprocmask(SIG_BLOCK, &cleanup_set, saved);
 }
 

@@ -3,6 +3,7 @@
 // elsewhere.
 #include "run_control.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "host_files.h"
@@ -17,6 +18,17 @@ namespace {
 constexpr char text_banner[] =
     "\nBORVEN --- TIM CLUT EXTRACTOR\n"
     "Version " BORVEN_VERSION "  --- TIM CLUT to C source\n";
+
+// The part of the CLUT that the input can still deliver: a header may claim
+// 2 GiB in a file of 44 bytes, and room set aside for it would be taken from
+// the disk, or on tmpfs from memory, for nothing.
+clut_header deliverable_part(clut_header header, std::uint64_t bytes_left)
+{
+  if (clut_entry_bytes(header) > static_cast<std::int64_t>(bytes_left))
+    header.size = static_cast<std::int32_t>(
+        static_cast<std::int64_t>(bytes_left) + clut_block_header_bytes);
+  return header;
+}
 
 }  // namespace
 
@@ -73,13 +85,23 @@ void run_tool(int argc, char** argv)
     std::fputs(text_cannot_open_output, stdout);
     close_and_exit(EXIT_FAILURE);
   }
+  // A glob typed by mistake, or another mount of the input, can name an
+  // image where the header should go; only after the checks above, so an
+  // output they refuse keeps its message.
+  if (output_replaces_tim()) {
+    std::fputs(text_output_is_tim, stdout);
+    close_and_exit(EXIT_FAILURE);
+  }
   std::setvbuf(out_file, nullptr, _IONBF, 0);
 
   const clut_header header = read_clut_header();
   // The output may be standard output itself: the report goes before the
   // text there, as on the console.
   std::fflush(stdout);
-  reserve_output(out_file, source_text_bytes(header, label));
+  reserve_output(
+      out_file,
+      source_text_bytes(deliverable_part(header, input_bytes_left(in_file)),
+                        label));
   write_palette_source(header, label);
   close_and_exit(EXIT_SUCCESS);
 }

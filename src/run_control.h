@@ -20,6 +20,8 @@ inline constexpr char text_same_file[] =
     "*** ERROR: INPUT AND OUTPUT ARE THE SAME FILE!!!\n";
 inline constexpr char text_cannot_open_output[] =
     "*** ERROR: COULDN'T OPEN OUTPUT FILE!!!\n";
+inline constexpr char text_output_is_tim[] =
+    "*** ERROR: OUTPUT FILE IS A TIM FILE!!!\n";
 inline constexpr char text_cannot_write_output[] =
     "*** ERROR: COULDN'T WRITE OUTPUT FILE!!!\n";
 inline constexpr char text_not_tim[] = "*** ERROR: NOT A TIM FILE!!!\n";

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::int32_t tim_identifier = 16;
 // Flag word: bits 0-2 the pixel mode, bit 3 set when a CLUT follows. Bits
 // 4-31 are reserved; tools in the field leave them set, and readers ignore
 // them, so only these bits decide.

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+/// The first word of every TIM image.
+inline constexpr std::int32_t tim_identifier = 16;
+
 /// The CLUT block header as stored.
 struct clut_header {
   std::int32_t size;  // block length in bytes, its 12-byte header included

@@ -418,6 +418,10 @@ TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
     GTEST_SKIP() << "POSIX permission bits and another user; Windows has "
                     "ReadOnlyOutputIsRefused";
   fs::permissions(dir, fs::perms::all);
+  if (::geteuid() == 0) {
+    const std::string why = unreachable_for(65534, 65534, dir);
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
   write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   fs::permissions(dir / "in.tim", fs::perms::all);
   write_file(dir / "locked.h", std::string(previous_text));
@@ -543,6 +547,40 @@ TEST_F(CliTest, FifoIsWrittenDirectly)
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(text, expected_output("pal", tim));
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "pipe.h"}));
+}
+
+// A glob typed by mistake, or another mount of the input, names an image
+// where the header should go: a file that starts as a TIM does is never
+// replaced, and one that only looks a little like one is.
+TEST_F(CliTest, OutputThatIsATimIsRefusedAndKept)
+{
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  struct row {
+    const char* name;
+    bytes old;
+    bool refused;
+  };
+  const row rows[] = {
+      {"another TIM", tim_bytes(valid_tim(clut_8bit, 256, 1)), true},
+      {"the identifier alone", bytes{0x10, 0, 0, 0}, true},
+      {"a broken TIM", bytes{0x10, 0, 0, 0, 0xff}, true},
+      {"an identifier with an upper byte", bytes{0x10, 0, 0, 1, 8, 0}, false},
+      {"three bytes of one", bytes{0x10, 0, 0}, false},
+      {"an empty file", bytes{}, false},
+      {"a header", bytes{'#', 'd', 'e', 'f'}, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / "out.h", r.old);
+    const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+    EXPECT_EQ(run.status, r.refused ? 1 : 0);
+    EXPECT_EQ(run.out,
+              banner_text + (r.refused ? output_is_tim_line : report_for(tim)));
+    EXPECT_EQ(as_text(read_file(dir / "out.h")),
+              r.refused ? as_text(r.old) : expected_output("pal", tim));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
 }
 
 TEST_F(CliTest, SameFileUnderAnyNameIsRefusedUntouched)

@@ -172,19 +172,41 @@ void kill_midway(const fs::path& dir, int signal_number)
   int wait_status = 0;
   ::waitpid(child, &wait_status, 0);
   if (fifo >= 0) ::close(fifo);
-  EXPECT_TRUE(WIFSIGNALED(wait_status) &&
-              WTERMSIG(wait_status) == signal_number)
-      << "wait status " << wait_status;
+  // A sanitizer's handler, put back before the signal is raised again,
+  // reports it and exits 1.
+  if (sanitizer_reports(signal_number))
+    EXPECT_EQ(status_of(wait_status), 1) << "wait status " << wait_status;
+  else
+    EXPECT_TRUE(WIFSIGNALED(wait_status) &&
+                WTERMSIG(wait_status) == signal_number)
+        << "wait status " << wait_status;
 }
 
-// Every signal that stops a run by default, as a build, a shell, a timer or
-// a limit sends it. Where the file system has no files without a name, the
-// temporary has one, and the handler must remove it.
+// Every signal that ends a run by default but SIGKILL, as a build, a shell,
+// a timer, a limit, a supervisor or a debugger sends it. Where the file
+// system has no files without a name, the temporary has one, and the
+// handler must remove it.
+std::vector<int> terminating_signals()
+{
+  std::vector<int> signals{SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGPWR,  SIGIO,   SIGSYS,    SIGABRT, SIGSEGV,
+                           SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGEMT
+  signals.push_back(SIGEMT);
+#endif
+  // The real-time ones the C library leaves to programs: first, next, last.
+  for (const int signal_number : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX})
+    signals.push_back(signal_number);
+  return signals;
+}
+
 TEST_F(FaultTest, KilledMidwayLeavesTheOldOutputAndNoTemporary)
 {
-  for (const int signal_number :
-       {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-        SIGPROF, SIGXCPU}) {
+  for (const int signal_number : terminating_signals()) {
     SCOPED_TRACE(strsignal(signal_number));
     fs::remove(dir / "in.fifo");
     kill_midway(dir, signal_number);

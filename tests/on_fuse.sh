@@ -42,6 +42,8 @@ safety_cases=(
   OutputSafetyTest.FileSizeLimitFailsTheRunWithItsMessage
   TracedTest.SignalWhilePublishingCannotTurnSuccessIntoFailure
   OutputSafetyTest.LongPathsAreWrittenOrRefusedAtOnce
+  # fusefat stores no ACL nor attribute: the run must succeed all the same.
+  OutputSafetyTest.ReplacedFileKeepsItsAclAndExtendedAttributes
 )
 fault_cases=()
 left_out=(
@@ -59,6 +61,7 @@ bindfs)
     CliTest.FifoIsWrittenDirectly
     CliTest.SameFileUnderAnyNameIsRefusedUntouched
     CliTest.NonAsciiFileNamesAndLabelAreKept
+    CliTest.OutputThatIsATimIsRefusedAndKept
   )
   fault_cases+=(
     FaultTest.KilledMidwayLeavesTheOldOutputAndNoTemporary
@@ -67,7 +70,7 @@ bindfs)
     FaultTest.SigkillMidwayLeavesTheOldOutputAndNoTemporary
   )
   # Every case of these two groups.
-  safety_cases=(OutputSafetyTest.\* TracedTest.\*)
+  safety_cases=(OutputSafetyTest.\* TracedTest.\* OrdinaryUserTest.\*)
   tools=("$bindfs")
   ;;
 fusefat)
@@ -78,9 +81,10 @@ fusefat)
     "CliTest.SameFileUnderAnyNameIsRefusedUntouched: no hard links (EPERM) nor symbolic ones"
     "CliTest.FifoIsWrittenDirectly and the FaultTest kill cases (their input is a FIFO in the scratch directory): no FIFOs (mkfifo fails with EIO)"
     "CliTest.NonAsciiFileNamesAndLabelAreKept: fusefat refuses to create those names"
+    "CliTest.OutputThatIsATimIsRefusedAndKept: it writes old files of different lengths over one another, and fusefat ignores O_TRUNC"
     "OutputSafetyTest.OwnDescriptorsAreWrittenInPlace, OutputSafetyTest.LinkChainThatCannotBeFollowedIsRefusedUntouched, TracedTest.LinkThatCannotBeReadIsNeverReplaced: no symbolic links"
     "OutputSafetyTest.LinkRetargetedDuringTheRunStaysALink, OutputSafetyTest.ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput, OutputSafetyTest.SignalsTheCallerIgnoresStayIgnored: no FIFOs"
-    "OutputSafetyTest.AsRootAReplacedFileKeepsOwnerGroupAndMode, TracedTest.ModeThatCannotBeKeptFailsTheRunAtOnce: no owners and no modes (chown and chmod fail)"
+    "OutputSafetyTest.AsRootAReplacedFileKeepsOwnerGroupAndMode, TracedTest.ModeThatCannotBeKeptFailsTheRunAtOnce, OrdinaryUserTest.*: no owners and no modes (chown and chmod fail)"
     "OutputSafetyTest.DescriptorOfADeletedOrLongNamedFileIsWrittenInPlace, OutputSafetyTest.OrdinaryPathStaysOrdinaryWhenStdoutIsThatFile: fusefat loses what is written to a file that is open while it is deleted or replaced (its .fuse_hidden rename breaks the file)"
   )
   tools=("$fusefat" "$mkfs_vfat")

@@ -3,23 +3,32 @@
 // signals. A run either publishes the complete text or leaves the old file,
 // never a stray temporary, and its status says which.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tim_fixture.h"
@@ -357,23 +366,253 @@ TEST_F(OutputSafetyTest, AsRootAReplacedFileKeepsOwnerGroupAndMode)
   }
 }
 
-// The write check asks the system; it does not open the old file, so a
-// watcher sees nothing of a run that fails.
+// --- what a replaced file keeps besides its mode ----------------------------
+
+struct stat status_of_file(const fs::path& path)
+{
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// Where the build found them, or empty (tests/optional_tools.cmake), and
+// why the cases that need them are skipped then.
+const std::string setfacl_program = BORVEN_SETFACL;
+const std::string getfacl_program = BORVEN_GETFACL;
+const std::string setfattr_program = BORVEN_SETFATTR;
+const std::string getfattr_program = BORVEN_GETFATTR;
+const std::string acl_tools_missing = BORVEN_SKIP_ACL;
+
+// The ACL and the attributes as the system's own tools show them.
+std::string acl_and_attributes(const fs::path& dir, const char* name)
+{
+  return run_program({getfacl_program, "-n", name}, dir).out + "--\n" +
+         run_program({getfattr_program, "-d", "-m", "-", name}, dir).out;
+}
+
+// The group's bits must come out as they were: without its ACL, mode 660
+// would give the owning group the write access that user 1002 had.
+TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
+{
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
+  write_file(dir / "out.h", std::string(previous_text));
+  // A file system that stores no modes, ACL nor attributes (FAT) refuses
+  // all three: the run must still succeed there, with nothing to keep.
+  std::error_code no_modes;
+  fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
+  const bool stored =
+      run_program({setfacl_program, "-m", "u:1002:rw", "out.h"}, dir).status ==
+          0 &&
+      run_program({setfattr_program, "-n", "user.note", "-v", "keep", "out.h"},
+                  dir)
+              .status == 0;
+  const std::string before = acl_and_attributes(dir, "out.h");
+  const mode_t mode_before = status_of_file(dir / "out.h").st_mode & 07777;
+  if (stored) {
+    EXPECT_NE(before.find("user:1002:rw-"), std::string::npos) << before;
+    EXPECT_NE(before.find("group::r--"), std::string::npos) << before;
+    EXPECT_NE(before.find("user.note=\"keep\""), std::string::npos) << before;
+  }
+  const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, console);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
+  EXPECT_EQ(acl_and_attributes(dir, "out.h"), before);
+  EXPECT_EQ(status_of_file(dir / "out.h").st_mode & 07777, mode_before);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+}
+
+// Runs the tool as uid 1001 (no passwd entry needed) in group 1001 with
+// `groups` besides, in a directory that user may write.
+class OrdinaryUserTest : public OutputSafetyTest {
+ protected:
+  void SetUp() override
+  {
+    OutputSafetyTest::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() != 0) GTEST_SKIP() << "switching to uid 1001 needs root";
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(dir / "in.tim", fs::perms(0644));
+    // The checkout may lie where that user cannot go (a 0700 home).
+    if (run_borven({}, dir, as_user({})).status != 1)
+      GTEST_SKIP() << "uid 1001 cannot run " << tool().binary;
+  }
+
+  static child_setup as_user(const std::vector<gid_t>& groups)
+  {
+    child_setup setup;
+    setup.uid = 1001;
+    setup.gid = 1001;
+    setup.groups = groups;
+    return setup;
+  }
+
+  void plant(uid_t owner, gid_t group, mode_t mode)
+  {
+    write_file(dir / "out.h", std::string(previous_text));
+    ASSERT_EQ(::chown((dir / "out.h").c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod((dir / "out.h").c_str(), mode), 0);
+  }
+};
+
+// The group stays where the user may give it (a member's fchown); a
+// set-group-ID bit only with its group; the owner can only be the user.
+TEST_F(OrdinaryUserTest, GroupIsKeptForAMemberAndSetgidOnlyWithIt)
+{
+  struct row {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::vector<gid_t> groups;
+    gid_t group_after;
+    mode_t mode_after;
+  };
+  const row rows[] = {
+      {"own file of a group the user is in", 1001, 100, 0664, {100}, 100, 0664},
+      {"set-group-ID file of that group", 1001, 100, 02664, {100}, 100, 02664},
+      {"set-group-ID file of a group the user is not in",
+       1001,
+       200,
+       02664,
+       {100},
+       1001,
+       0664},
+      {"another user's file of the user's group",
+       1002,
+       100,
+       0666,
+       {100},
+       100,
+       0666},
+      {"another user's file of a foreign group",
+       1002,
+       1002,
+       0666,
+       {},
+       1001,
+       0666},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    plant(r.owner, r.group, r.mode);
+    const run_result run =
+        run_borven({"in.tim", "out.h", "pal"}, dir, as_user(r.groups));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, console);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
+    const struct stat after = status_of_file(dir / "out.h");
+    EXPECT_EQ(after.st_uid, 1001u);
+    EXPECT_EQ(after.st_gid, r.group_after);
+    EXPECT_EQ(after.st_mode & 07777, r.mode_after);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
+// The attribute of a write-only file cannot be read, so it cannot be kept:
+// refused before the input is read, the old file as it was.
+TEST_F(OrdinaryUserTest, AttributeOfAWriteOnlyFileIsNotKeepable)
+{
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
+  plant(1001, 1001, 0600);
+  if (run_program({setfattr_program, "-n", "user.note", "-v", "keep", "out.h"},
+                  dir)
+          .status != 0)
+    GTEST_SKIP() << dir << " stores no user attributes";
+  ASSERT_EQ(::chmod((dir / "out.h").c_str(), 0200), 0);
+  const run_result run =
+      run_borven({"in.tim", "out.h", "pal"}, dir, as_user({}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, banner_text + no_output_line);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+}
+
+// A value of /proc/sys, switched for one test and put back after it.
+class sysctl_setting {
+ public:
+  sysctl_setting(fs::path path, const std::string& value)
+      : path_(std::move(path))
+  {
+    old_ = proc_value(path_);
+    if (old_.empty()) return;
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    set_ = fd >= 0 && ::write(fd, value.data(), value.size()) ==
+                          static_cast<ssize_t>(value.size());
+    if (fd >= 0) ::close(fd);
+  }
+  ~sysctl_setting()
+  {
+    if (!set_) return;
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::write(fd, old_.data(), old_.size()) < 0)
+      ADD_FAILURE() << "could not restore " << path_ << " to " << old_;
+    if (fd >= 0) ::close(fd);
+  }
+  sysctl_setting(const sysctl_setting&) = delete;
+  sysctl_setting& operator=(const sysctl_setting&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static std::string proc_value(const fs::path& path)
+  {
+    const std::string text = as_text(read_file(path));
+    return text.substr(0, text.find('\n'));
+  }
+  fs::path path_;
+  std::string old_;
+  bool set_ = false;
+};
+
+// A hard link that another user planted under the output's name, to a
+// set-user-ID program: the header it becomes must not run as its owner.
+TEST_F(OrdinaryUserTest, SetUserIdBitIsNeverCarriedOntoAHeader)
+{
+  write_file(dir / "program", std::string("#!/bin/sh\n"));
+  ASSERT_EQ(::chmod((dir / "program").c_str(), 04755), 0);
+  {
+    const sysctl_setting links_allowed("/proc/sys/fs/protected_hardlinks", "0");
+    if (!links_allowed.set())
+      GTEST_SKIP() << "cannot switch fs.protected_hardlinks off here";
+    const pid_t planter = ::fork();
+    ASSERT_GE(planter, 0);
+    if (planter == 0)
+      ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(1001) == 0 &&
+                      ::setuid(1001) == 0 &&
+                      ::link((dir / "program").c_str(),
+                             (dir / "out.h").c_str()) == 0
+                  ? 0
+                  : 1);
+    int wait_status = 0;
+    ::waitpid(planter, &wait_status, 0);
+    ASSERT_EQ(status_of(wait_status), 0) << "uid 1001 could not plant a link";
+  }
+  const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
+  EXPECT_EQ(status_of_file(dir / "out.h").st_mode & 07777, 0755u);
+  EXPECT_EQ(as_text(read_file(dir / "program")), "#!/bin/sh\n");
+  EXPECT_EQ(status_of_file(dir / "program").st_mode & 07777, 04755u);
+}
+
+// The write check asks the system; the old file is opened only for reading,
+// so a watcher sees no write of a run that fails.
 TEST_F(OutputSafetyTest, OldFileIsNeverOpenedForWriting)
 {
   write_file(dir / "not.tim", bytes{1, 2, 3, 4, 5, 6, 7, 8});
   write_file(dir / "out.h", std::string(previous_text));
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
+  // Reading it, to see that it is no TIM, is no write.
   ASSERT_GE(::inotify_add_watch(watch, (dir / "out.h").c_str(),
-                                IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE),
+                                IN_MODIFY | IN_CLOSE_WRITE),
             0);
   const run_result run = run_borven({"not.tim", "out.h", "pal"}, dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + not_tim_line);
   char events[4096];
   EXPECT_EQ(::read(watch, events, sizeof events), -1)
-      << "the old file was opened";
+      << "the old file was opened for writing";
   ::close(watch);
 }
 
@@ -468,47 +707,72 @@ TEST_F(OutputSafetyTest, ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput)
   }
 }
 
+// A run of the tool on in.fifo in `work` that has read the TIM header
+// (its report is out) and waits for the CLUT; the FIFO is still open.
+struct paused_run {
+  pid_t child = -1;
+  int fifo = -1;     // the input's write end; -1 when the tool never read
+  int console = -1;  // the read end of its standard output
+  std::string out;   // what it printed so far
+};
+
+paused_run start_paused_after_header(const fs::path& work, const bytes& input,
+                                     child_setup setup)
+{
+  paused_run run;
+  int console_pipe[2];
+  if (::pipe2(console_pipe, O_CLOEXEC) != 0) return run;
+  setup.descriptors.push_back({1, console_pipe[1]});
+  run.child = start_child({tool().binary.string(), "in.fifo", "out.h", "pal"},
+                          work, setup);
+  ::close(console_pipe[1]);
+  run.console = console_pipe[0];
+  run.fifo = open_fifo_writer(work / "in.fifo", seconds(10));
+  if (run.fifo < 0) return run;
+  EXPECT_TRUE(write_all(run.fifo, input.data(), 24));
+  // The report is out once the header is read: the tool now waits for more.
+  char c;
+  // A tool that never says so must not hang the test.
+  struct pollfd ready {
+    run.console, POLLIN, 0
+  };
+  while (run.out.find("Clut W:") == std::string::npos &&
+         ::poll(&ready, 1, 10000) == 1 && ::read(run.console, &c, 1) == 1)
+    run.out += c;
+  return run;
+}
+
 // A run that the caller started with signals ignored (nohup, a background
 // job of a script) carries on through them.
 TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 {
   const bytes input = tim_bytes(tim);
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
-  const std::vector<int> sent{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                              SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                              SIGPROF, SIGXCPU, SIGPIPE, SIGXFSZ};
+  std::vector<int> sent{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,  SIGUSR1, SIGUSR2,
+                        SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGPIPE, SIGXFSZ,
+                        SIGPWR,  SIGIO,     SIGSYS,  SIGABRT,  SIGSEGV, SIGBUS,
+                        SIGFPE,  SIGILL,    SIGTRAP, SIGRTMIN, SIGRTMAX};
+#ifdef SIGSTKFLT
+  sent.push_back(SIGSTKFLT);
+#endif
+  // Not the tool's choice: a sanitizer takes its signals over at start-up.
+  sent.erase(std::remove_if(sent.begin(), sent.end(), sanitizer_reports),
+             sent.end());
   const ignore_sigpipe no_sigpipe;
-  int console_pipe[2];
-  ASSERT_EQ(::pipe2(console_pipe, O_CLOEXEC), 0);
   child_setup setup;
-  setup.descriptors = {{1, console_pipe[1]}};
   setup.ignored_signals = sent;
-  const pid_t child = start_child(
-      {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
-  ::close(console_pipe[1]);
-  const int fifo = open_fifo_writer(dir / "in.fifo", seconds(10));
-  ASSERT_GE(fifo, 0);
-  EXPECT_TRUE(write_all(fifo, input.data(), 24));
-  // The report is out once the header is read: the tool now waits for more.
-  std::string out;
-  char c;
-  // A tool that never says so must not hang the test.
-  struct pollfd ready {
-    console_pipe[0], POLLIN, 0
-  };
-  while (out.find("Clut W:") == std::string::npos &&
-         ::poll(&ready, 1, 10000) == 1 && ::read(console_pipe[0], &c, 1) == 1)
-    out += c;
-  for (const int signal_number : sent) ::kill(child, signal_number);
+  paused_run run = start_paused_after_header(dir, input, setup);
+  ASSERT_GE(run.fifo, 0);
+  for (const int signal_number : sent) ::kill(run.child, signal_number);
   std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_TRUE(write_all(fifo, input.data() + 24, input.size() - 24));
-  ::close(fifo);
-  out += drain(console_pipe[0]);
-  ::close(console_pipe[0]);
+  EXPECT_TRUE(write_all(run.fifo, input.data() + 24, input.size() - 24));
+  ::close(run.fifo);
+  run.out += drain(run.console);
+  ::close(run.console);
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
+  ::waitpid(run.child, &wait_status, 0);
   EXPECT_EQ(status_of(wait_status), 0);
-  EXPECT_EQ(out, console);
+  EXPECT_EQ(run.out, console);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
 }
 
@@ -518,16 +782,12 @@ TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
 const std::string strace_program = BORVEN_STRACE;
 const std::string bindfs_program = BORVEN_BINDFS;
 
-// The tool under strace, with `inject` applied to the calls in `calls`: a
-// delay stretches the moment a signal must not exploit, an error stands for
-// a call the file system refuses.
-child_setup traced(const std::string& calls, const std::string& inject)
+// The tool under strace with `options`; standard error is strace's too.
+child_setup under_strace(const std::vector<std::string>& options)
 {
   child_setup setup = stderr_unchecked();
-  setup.wrapper = {strace_program, "-qq",
-                   "-o",           "/dev/null",
-                   "-e",           "trace=" + calls,
-                   "-e",           "inject=" + calls + ":" + inject};
+  setup.wrapper = {strace_program, "-qq"};
+  setup.wrapper.insert(setup.wrapper.end(), options.begin(), options.end());
   // LeakSanitizer cannot work under a tracer, and a sanitized build would
   // fail for that alone.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -537,6 +797,15 @@ child_setup traced(const std::string& calls, const std::string& inject)
                  (asan != nullptr && *asan != '\0' ? ":" : "") +
                  "detect_leaks=0"});
   return setup;
+}
+
+// The tool under strace, with `inject` applied to the calls in `calls`: a
+// delay stretches the moment a signal must not exploit, an error stands for
+// a call the file system refuses.
+child_setup traced(const std::string& calls, const std::string& inject)
+{
+  return under_strace({"-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                       "inject=" + calls + ":" + inject});
 }
 
 // A /proc file's text; empty once the process it describes is gone (a
@@ -653,6 +922,156 @@ TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
   EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
 }
 
+// An ACL or attribute that the new file will not take fails the run before
+// the input's CLUT is read, as a mode does.
+TEST_F(TracedTest, AclOrAttributeThatCannotBeKeptFailsTheRunAtOnce)
+{
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
+  struct row {
+    const char* name;
+    std::vector<std::string> set;
+  };
+  const row rows[] = {
+      {"an ACL", {setfacl_program, "-m", "u:1002:rw", "out.h"}},
+      {"a user attribute",
+       {setfattr_program, "-n", "user.note", "-v", "x", "out.h"}},
+  };
+  int stored = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(work / "out.h");
+    write_file(work / "out.h", std::string(previous_text));
+    if (run_program(r.set, work).status != 0) continue;  // not stored here
+    ++stored;
+    const std::string before = acl_and_attributes(work, "out.h");
+    const run_result run =
+        run_borven({"in.tim", "out.h", "pal"}, work,
+                   traced("setxattr,fsetxattr", "error=EOPNOTSUPP"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + no_output_line);
+    EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
+    EXPECT_EQ(acl_and_attributes(work, "out.h"), before);
+    EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+  if (stored == 0) GTEST_SKIP() << work << " stores no ACL nor attribute";
+}
+
+// The lengths of the fallocate calls that strace logged.
+std::vector<std::uint64_t> fallocate_lengths(const fs::path& log)
+{
+  std::vector<std::uint64_t> lengths;
+  const std::string text = as_text(read_file(log));
+  for (auto at = text.find("fallocate("); at != std::string::npos;
+       at = text.find("fallocate(", at + 1)) {
+    const auto close = text.find(')', at);
+    const auto comma = text.rfind(',', close);
+    if (close == std::string::npos || comma == std::string::npos) break;
+    lengths.push_back(std::strtoull(text.c_str() + comma + 1, nullptr, 10));
+  }
+  return lengths;
+}
+
+// A header may claim any length: room is set aside only for text the input
+// can still deliver. On tmpfs, where a build tree often lies, room is memory.
+// A small tmpfs under `work` while it lives, where root may mount one;
+// otherwise `work` itself.
+class scoped_tmpfs {
+ public:
+  explicit scoped_tmpfs(const fs::path& work) : path_(work)
+  {
+    if (::geteuid() != 0) return;
+    const fs::path disk = work / "tmpfs";
+    fs::create_directory(disk);
+    mounted_ = ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64m,mode=0755") == 0;
+    if (mounted_) path_ = disk;
+  }
+  ~scoped_tmpfs()
+  {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  scoped_tmpfs(const scoped_tmpfs&) = delete;
+  scoped_tmpfs& operator=(const scoped_tmpfs&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+};
+
+TEST_F(TracedTest, ReservationIsBoundedByWhatTheInputCanStillDeliver)
+{
+  const scoped_tmpfs tmpfs(work);
+  const fs::path& disk = tmpfs.path();
+  // 44 bytes: a CLUT block that claims 2 GiB and holds 24 bytes of entries.
+  tim_fields huge = tim;
+  huge.size = 2147483646;
+  huge.entries = counting_entries(12);
+  huge.tail.clear();
+  const bytes input = tim_bytes(huge);
+  ASSERT_EQ(input.size(), 44u);
+  write_file(disk / "huge.tim", input);
+  struct row {
+    const char* name;
+    const char* input_path;
+    bool through_pipe;
+  };
+  const row rows[] = {
+      {"a regular file", "huge.tim", false},
+      {"a pipe", "/dev/stdin", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(disk / "out.h", std::string(previous_text));
+    const fs::path log = work / "strace.log";
+    child_setup setup =
+        under_strace({"-o", log.string(), "-e", "trace=fallocate"});
+    setup.silent_stderr = true;
+    int feed[2] = {-1, -1};
+    if (r.through_pipe) {
+      ASSERT_EQ(::pipe2(feed, O_CLOEXEC), 0);
+      ASSERT_TRUE(write_all(feed[1], input));
+      ::close(feed[1]);
+      setup.stdin_fd = feed[0];
+    }
+    struct statvfs space_before {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space_before), 0);
+    const run_result run =
+        run_borven({r.input_path, "out.h", "pal"}, disk, setup);
+    if (feed[0] >= 0) ::close(feed[0]);
+    struct statvfs space_after {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &space_after), 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(as_text(read_file(disk / "out.h")), previous_text);
+    for (const std::uint64_t length : fallocate_lengths(log))
+      EXPECT_LE(length, 4096u) << "room reserved for text the input lacks";
+    EXPECT_EQ(space_after.f_bfree, space_before.f_bfree);
+    fs::remove(log);
+  }
+}
+
+// A large text that the input does hold still has its room set aside, once
+// and exactly.
+TEST_F(TracedTest, LargeTextHasItsLengthReserved)
+{
+  const scoped_tmpfs tmpfs(work);
+  const tim_fields large =
+      valid_tim(clut_8bit, 256, rows_for_text_over(std::size_t{1} << 20));
+  write_file(tmpfs.path() / "large.tim", tim_bytes(large));
+  write_file(tmpfs.path() / "out.h", std::string(previous_text));
+  const fs::path log = work / "strace.log";
+  child_setup setup =
+      under_strace({"-o", log.string(), "-e", "trace=fallocate"});
+  setup.silent_stderr = true;
+  const run_result run =
+      run_borven({"large.tim", "out.h", "pal"}, tmpfs.path(), setup);
+  EXPECT_EQ(run.status, 0);
+  const std::string expected = expected_output("pal", large);
+  EXPECT_EQ(as_text(read_file(tmpfs.path() / "out.h")), expected);
+  EXPECT_EQ(fallocate_lengths(log),
+            std::vector<std::uint64_t>{expected.size()});
+}
+
 // A link that cannot be read, or is retargeted while it is read: the link
 // is never replaced by a file.
 TEST_F(TracedTest, LinkThatCannotBeReadIsNeverReplaced)
@@ -692,6 +1111,885 @@ TEST_F(TracedTest, LinkThatCannotBeReadIsNeverReplaced)
       EXPECT_EQ(run.out, banner_text + no_output_line);
       EXPECT_EQ(as_text(read_file(work / "a.h")), previous_text);
     }
+  }
+}
+
+// --- an image where the header should go ------------------------------------
+
+// Where the build found them, or empty (tests/optional_tools.cmake).
+const std::string chattr_program = BORVEN_CHATTR;
+const std::string losetup_program = BORVEN_LOSETUP;
+const std::string ntfs_3g_program = BORVEN_NTFS_3G;
+const std::string mkntfs_program = BORVEN_MKNTFS;
+
+// A glob typed by mistake: `borven *.tim pal` names the second image as the
+// output, and with three the third as the label.
+TEST_F(OutputSafetyTest, GlobTypedByMistakeNeverReplacesAnImage)
+{
+  fs::create_directory(dir / "gfx");
+  for (const std::vector<std::string>& images :
+       {std::vector<std::string>{"a.tim", "b.tim"},
+        std::vector<std::string>{"a.tim", "b.tim", "c.tim"}}) {
+    SCOPED_TRACE(images.size());
+    std::vector<bytes> kept;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      kept.push_back(tim_bytes(valid_tim(clut_4bit, 16, 1 + i)));
+      write_file(dir / "gfx" / images[i], kept.back());
+    }
+    child_setup setup;
+    setup.wrapper = {"sh", "-c", "exec \"$@\" *.tim pal", "sh"};
+    const run_result run = run_borven({}, dir / "gfx", setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + output_is_tim_line);
+    for (std::size_t i = 0; i < images.size(); ++i)
+      EXPECT_EQ(read_file(dir / "gfx" / images[i]), kept[i]) << images[i];
+    EXPECT_EQ(listing(dir / "gfx"), images);
+  }
+}
+
+// Another mount of the input's directory: the two paths report different
+// devices, so the same-file check cannot tell; the old file's first bytes
+// can.
+class SecondMountTest : public OutputSafetyTest {
+ protected:
+  void TearDown() override
+  {
+    for (auto at = mounts.rbegin(); at != mounts.rend(); ++at)
+      ::umount2(at->c_str(), MNT_DETACH);
+    OutputSafetyTest::TearDown();
+  }
+
+  std::vector<fs::path> mounts;
+};
+
+TEST_F(SecondMountTest, ImageSeenThroughAnotherMountIsNeverReplaced)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  struct row {
+    const char* name;
+    std::string skipped;  // why the mount cannot be made, when not empty
+    fs::path below, above;
+  };
+  std::vector<row> rows;
+  const fs::path bindfs = bindfs_program;
+  for (const char* sub : {"t", "bf", "lower", "upper", "work", "merged"})
+    fs::create_directory(dir / sub);
+  const bytes image = tim_bytes(valid_tim(clut_8bit, 256, 1));
+  write_file(dir / "t" / "x.tim", image);
+  write_file(dir / "lower" / "x.tim", image);
+  std::string why;
+  if (bindfs.empty() || ::access("/dev/fuse", R_OK | W_OK) != 0) {
+    why = "needs bindfs and /dev/fuse";
+  } else {
+    const pid_t mounter = start_child(
+        {bindfs.string(), (dir / "t").string(), (dir / "bf").string()}, dir);
+    int wait_status = 0;
+    ::waitpid(mounter, &wait_status, 0);
+    if (status_of(wait_status) == 0)
+      mounts.push_back(dir / "bf");
+    else
+      why = "bindfs could not mount";
+  }
+  rows.push_back({"bindfs", why, dir / "t", dir / "bf"});
+  const std::string layers = "lowerdir=" + (dir / "lower").string() +
+                             ",upperdir=" + (dir / "upper").string() +
+                             ",workdir=" + (dir / "work").string();
+  why.clear();
+  if (::mount("overlay", (dir / "merged").c_str(), "overlay", 0,
+              layers.c_str()) == 0)
+    mounts.push_back(dir / "merged");
+  else
+    why = std::string("cannot mount an overlay: ") + std::strerror(errno);
+  rows.push_back({"overlayfs", why, dir / "lower", dir / "merged"});
+
+  int ran = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!r.skipped.empty()) {
+      std::cout << "left out: " << r.name << ": " << r.skipped << "\n";
+      continue;
+    }
+    ++ran;
+    for (const bool upward : {true, false}) {
+      SCOPED_TRACE(upward ? "below to above" : "above to below");
+      const fs::path in = (upward ? r.below : r.above) / "x.tim";
+      const fs::path out = (upward ? r.above : r.below) / "x.tim";
+      const run_result run = run_borven({in, out, "p"}, dir);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, banner_text + output_is_tim_line);
+      EXPECT_EQ(read_file(r.below / "x.tim"), image);
+      EXPECT_EQ(read_file(r.above / "x.tim"), image);
+      EXPECT_EQ(listing(r.below), std::vector<std::string>{"x.tim"});
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << "no second mount could be made";
+}
+
+// An old file that starts as a TIM does but that the caller may not read
+// is not looked at; one already refused keeps its own message; a link to a
+// TIM is judged by the TIM; a descriptor is the caller's choice.
+TEST_F(OutputSafetyTest, OnlyAReadableRegularOldFileIsCheckedForATim)
+{
+  const bytes image = tim_bytes(valid_tim(clut_4bit, 16, 1));
+  fs::create_directory(dir / "mine");
+  write_file(dir / "mine" / "write-only.h", image);
+  write_file(dir / "mine" / "read-only.h", image);
+  write_file(dir / "mine" / "image.tim", image);
+  fs::create_symlink("mine/image.tim", dir / "link.h");
+  const bool as_nobody = ::geteuid() == 0;
+  if (as_nobody) {
+    const std::string why = unreachable_for(65534, 65534, dir);
+    if (!why.empty()) GTEST_SKIP() << why;
+    for (const char* name :
+         {"mine", "mine/write-only.h", "mine/read-only.h", "mine/image.tim"})
+      ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(dir / "mine" / "write-only.h", fs::perms(0200));
+  fs::permissions(dir / "mine" / "read-only.h", fs::perms(0444));
+  struct row {
+    const char* name;
+    std::string out;
+    int descriptor;  // handed down as 5, when not -1
+    int status;
+    std::string after_banner;
+  };
+  const int appended = ::open((dir / "mine" / "image.tim").c_str(),
+                              O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appended, 0);
+  const row rows[] = {
+      {"a write-only TIM", "mine/write-only.h", -1, 0, report_for(tim)},
+      {"a read-only TIM", "mine/read-only.h", -1, 1, no_output_line},
+      {"a link to a TIM", "link.h", -1, 1, output_is_tim_line},
+      {"a descriptor open on a TIM", "/dev/fd/5", appended, 0, report_for(tim)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    child_setup setup;
+    setup.unprivileged = as_nobody;
+    if (r.descriptor >= 0) setup.descriptors = {{5, r.descriptor}};
+    const run_result run = run_borven({"in.tim", r.out, "pal"}, dir, setup);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.out, banner_text + r.after_banner);
+  }
+  ::close(appended);
+  EXPECT_EQ(as_text(read_file(dir / "mine" / "write-only.h")), text);
+  EXPECT_EQ(read_file(dir / "mine" / "read-only.h"), image);
+  EXPECT_EQ(as_text(read_file(dir / "mine" / "image.tim")),
+            as_text(image) + text);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.h"));
+}
+
+// --- shared directories -----------------------------------------------------
+
+// One of the kernel's fs.protected_* settings, switched for one test and put
+// back after it: they hold for the whole machine.
+class kernel_setting {
+ public:
+  explicit kernel_setting(const char* name)
+      : path_(fs::path("/proc/sys/fs") / name), saved_(proc_text(path_))
+  {
+  }
+  ~kernel_setting()
+  {
+    if (changed_) write_text(saved_);
+  }
+  kernel_setting(const kernel_setting&) = delete;
+  kernel_setting& operator=(const kernel_setting&) = delete;
+
+  // False where the setting cannot be switched.
+  bool set(int value)
+  {
+    if (saved_.empty()) return false;
+    const std::string wanted = std::to_string(value) + "\n";
+    changed_ = true;
+    return write_text(wanted) && proc_text(path_) == wanted;
+  }
+
+ private:
+  bool write_text(const std::string& value) const
+  {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, value.data(), value.size()) ==
+                         static_cast<ssize_t>(value.size());
+    ::close(fd);
+    return written;
+  }
+
+  fs::path path_;
+  std::string saved_;
+  bool changed_ = false;
+};
+
+// Held by a test that switches those settings, from before it reads them
+// until it has put them back: tests running at the same time in other
+// processes switch them too.
+class settings_lock {
+ public:
+  settings_lock()
+      : fd_(::open("/tmp/borven-test-protected-settings.lock",
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+  {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~settings_lock()
+  {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  settings_lock(const settings_lock&) = delete;
+  settings_lock& operator=(const settings_lock&) = delete;
+
+ private:
+  int fd_;
+};
+
+constexpr uid_t planter = 1001;  // the other user, who plants files
+constexpr uid_t member = 1002;   // an ordinary user of the shared group
+constexpr gid_t shared_group = 1003;
+
+// The other user's link, as `ln -s` run by that user leaves it.
+void plant_link(const std::string& target, const fs::path& at)
+{
+  fs::create_symlink(target, at);
+  ASSERT_EQ(::lchown(at.c_str(), planter, planter), 0);
+}
+
+// The kernel's verdict on a shell in `cwd` opening `path` as its `>>` would,
+// without writing a byte: true when it refuses. A child of its own, so that
+// /proc/self names the opener and its working directory is the tool's.
+bool kernel_refuses(const fs::path& cwd, const fs::path& path)
+{
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(2);
+    const int fd = ::open(
+        path.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+        0644);
+    ::_exit(fd < 0 && errno == EACCES ? 1 : 0);
+  }
+  int wait_status = 0;
+  if (child < 0 || ::waitpid(child, &wait_status, 0) != child) return false;
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 2);
+  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1;
+}
+
+// All that can be read from `fd` now, without waiting.
+std::string available(int fd)
+{
+  std::string text;
+  struct pollfd ready {
+    fd, POLLIN, 0
+  };
+  char chunk[4096];
+  ssize_t got = 0;
+  while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0 &&
+         (got = ::read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<std::size_t>(got));
+  return text;
+}
+
+// A terminal: what is written to its device can be read at its master.
+class pseudo_terminal {
+ public:
+  pseudo_terminal()
+  {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    name = ::ptsname(master);
+    // Held open, so the master does not read as hung up between runs.
+    device = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~pseudo_terminal()
+  {
+    if (device >= 0) ::close(device);
+    if (master >= 0) ::close(master);
+  }
+  pseudo_terminal(const pseudo_terminal&) = delete;
+  pseudo_terminal& operator=(const pseudo_terminal&) = delete;
+
+  int master = -1;
+  int device = -1;
+  std::string name;
+};
+
+// A loop device over a small image of the test's, detached at the end.
+class loop_device {
+ public:
+  explicit loop_device(const fs::path& image)
+  {
+    write_file(image, bytes(1 << 16, 0x5a));
+    const std::string command = "'" + losetup_program + "' --find --show '" +
+                                image.string() + "' 2>/dev/null";
+    if (losetup_program.empty()) return;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return;
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, pipe) != nullptr) name = line;
+    ::pclose(pipe);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+  }
+  ~loop_device()
+  {
+    if (!name.empty())
+      std::system(("'" + losetup_program + "' -d " + name).c_str());
+  }
+  loop_device(const loop_device&) = delete;
+  loop_device& operator=(const loop_device&) = delete;
+
+  std::string name;  // empty: none could be made
+};
+
+// Directories shared with other users, as /tmp is (sticky, world-writable)
+// or as a group's is (sticky, group-writable), with files the other user
+// planted there. Root runs the tool, or an ordinary member of the group.
+class SharedDirectoryTest : public OutputSafetyTest {
+ protected:
+  void SetUp() override
+  {
+    OutputSafetyTest::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "plants other users' files and switches the kernel's "
+                      "fs.protected_* settings: needs root";
+    fs::permissions(dir, fs::perms(0755));
+    write_file(dir / "precious", std::string(previous_text));
+  }
+
+  // Switches the protections for this test: fs.protected_symlinks, and
+  // fs.protected_regular with fs.protected_fifos. False where they cannot
+  // be switched.
+  bool protect(int links, int files)
+  {
+    return symlinks_.set(links) && regular_.set(files) && fifos_.set(files);
+  }
+
+  fs::path shared_dir(const std::string& name, mode_t mode, uid_t owner)
+  {
+    const fs::path made = dir / name;
+    fs::create_directory(made);
+    EXPECT_EQ(::chown(made.c_str(), owner, shared_group), 0);
+    EXPECT_EQ(::chmod(made.c_str(), mode), 0);
+    return made;
+  }
+
+  // How a member of the shared group starts the tool.
+  static child_setup as_member()
+  {
+    child_setup setup;
+    setup.uid = member;
+    setup.gid = member;
+    setup.groups = {shared_group};
+    return setup;
+  }
+
+  static constexpr char cannot_protect[] =
+      "cannot switch /proc/sys/fs/protected_* here";
+
+ private:
+  settings_lock lock_;  // first in, last out
+  kernel_setting symlinks_{"protected_symlinks"};
+  kernel_setting regular_{"protected_regular"};
+  kernel_setting fifos_{"protected_fifos"};
+};
+
+struct planted_link {
+  const char* name;
+  std::string link_name;  // in the shared directory
+  std::string target;     // where it points
+  std::string out;        // the output path, from the scratch directory
+  enum { precious, held, console, terminal, none } gets;  // when followed
+  // The kernel guards only the last link of a path it walks; the tool
+  // opens the output's directory by its path, that link last there.
+  bool kernel_guards = true;
+};
+
+// fs.protected_symlinks: a link another user planted in /tmp is followed
+// only where a shell's `>` would follow it, to a file, a device or one of the
+// caller's descriptors alike.
+TEST_F(SharedDirectoryTest, PlantedLinkIsFollowedOnlyWhereTheKernelWould)
+{
+  const fs::path shared = shared_dir("shared", 01777, 0);
+  write_file(dir / "rootdb", std::string(previous_text));
+  const int held = ::open((dir / "rootdb").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const pseudo_terminal pty;
+  ASSERT_GE(pty.device, 0) << "no pseudo-terminal";
+  const loop_device loop(dir / "loop.img");
+  fs::create_symlink("shared/pal.h", dir / "chain.h");  // root's own link
+  const bytes tool_bytes = read_file(tool_copy());
+  ASSERT_FALSE(tool_bytes.empty());
+  std::vector<planted_link> rows = {
+      {"a file of root's", "pal.h", (dir / "precious").string(), "shared/pal.h",
+       planted_link::precious},
+      {"a terminal", "pal.h", pty.name, "shared/pal.h", planted_link::terminal},
+      {"a descriptor the caller holds", "pal.h", "/proc/self/fd/3",
+       "shared/pal.h", planted_link::held},
+      {"the caller's standard output", "pal.h", "/dev/fd/1", "shared/pal.h",
+       planted_link::console},
+      {"the tool itself", "pal.h", "/proc/self/exe", "shared/pal.h",
+       planted_link::none},
+      {"the working directory's file", "pal.h", "/proc/self/cwd/precious",
+       "shared/pal.h", planted_link::precious},
+      {"a link in the middle of a chain", "pal.h", (dir / "precious").string(),
+       "chain.h", planted_link::precious},
+      {"a directory on the way", "sub", dir.string(), "shared/sub/precious",
+       planted_link::precious, false},
+  };
+  if (loop.name.empty())
+    std::cout << "left out: a loop device (losetup cannot make one here)\n";
+  else
+    rows.push_back({"a loop device", "pal.h", loop.name, "shared/pal.h",
+                    planted_link::none});
+  const bytes loop_bytes = read_file(dir / "loop.img");
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "protection on" : "protection off");
+    if (!protect(on ? 1 : 0, 0)) GTEST_SKIP() << cannot_protect;
+    for (const planted_link& r : rows) {
+      // Followed, these would replace the tool or write on the device.
+      if (!on && r.gets == planted_link::none) continue;
+      SCOPED_TRACE(r.name);
+      write_file(dir / "precious", std::string(previous_text));
+      write_file(dir / "rootdb", std::string(previous_text));
+      ASSERT_EQ(::lseek(held, 0, SEEK_SET), 0);
+      plant_link(r.target, shared / r.link_name);
+      EXPECT_EQ(kernel_refuses(dir, r.out), on && r.kernel_guards)
+          << "the kernel's verdict on a shell's >";
+      child_setup setup;
+      setup.descriptors = {{3, held}};
+      setup.seconds = 10;
+      setup.copied_tool = true;  // were /proc/self/exe followed, a copy goes
+      const run_result run = run_borven({"in.tim", r.out, "pal"}, dir, setup);
+      const auto got = [&](decltype(r.gets) place) {
+        return !on && r.gets == place;
+      };
+      EXPECT_EQ(run.status, on ? 1 : 0);
+      EXPECT_EQ(run.out, on ? banner_text + no_output_line
+                         : got(planted_link::console) ? console + text
+                                                      : console);
+      EXPECT_EQ(as_text(read_file(dir / "precious")),
+                got(planted_link::precious) ? text : previous_text);
+      EXPECT_EQ(contents_of_fd(held),
+                got(planted_link::held) ? text : previous_text);
+      EXPECT_EQ(available(pty.master).empty(), !got(planted_link::terminal));
+      EXPECT_EQ(read_file(tool_copy()), tool_bytes);
+      if (!loop.name.empty()) {
+        EXPECT_EQ(read_file(loop.name), loop_bytes);
+      }
+      EXPECT_TRUE(fs::is_symlink(shared / r.link_name));
+      EXPECT_EQ(listing(shared), std::vector<std::string>{r.link_name});
+      fs::remove(shared / r.link_name);
+    }
+  }
+  ::close(held);
+}
+
+// The protection holds for an ordinary user's own files as for root's.
+TEST_F(SharedDirectoryTest,
+       PlantedLinkToAnOrdinaryUsersFileIsFollowedAsByAShell)
+{
+  const std::string why = unreachable_for(member, member, dir);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = shared_dir("shared", 01777, 0);
+  const fs::path mine = dir / "mine";
+  fs::create_directory(mine);
+  ASSERT_EQ(::chown(mine.c_str(), member, member), 0);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "protection on" : "protection off");
+    if (!protect(on ? 1 : 0, 0)) GTEST_SKIP() << cannot_protect;
+    write_file(mine / "own.h", std::string(previous_text));
+    ASSERT_EQ(::chown((mine / "own.h").c_str(), member, member), 0);
+    plant_link((mine / "own.h").string(), shared / "pal.h");
+    const run_result run =
+        run_borven({"in.tim", "shared/pal.h", "pal"}, dir, as_member());
+    EXPECT_EQ(run.status, on ? 1 : 0);
+    EXPECT_EQ(run.out, on ? banner_text + no_output_line : console);
+    EXPECT_EQ(as_text(read_file(mine / "own.h")), on ? previous_text : text);
+    EXPECT_TRUE(fs::is_symlink(shared / "pal.h"));
+    EXPECT_EQ(listing(mine), std::vector<std::string>{"own.h"});
+    fs::remove(shared / "pal.h");
+  }
+}
+
+// The settings are read only where a shared directory is met; one that
+// cannot be read counts as on, whatever it holds.
+TEST_F(SharedDirectoryTest, SettingsAreReadOnlyWhenNeededAndUnreadableMeansOn)
+{
+  if (strace_program.empty()) GTEST_SKIP() << "needs strace";
+  if (!protect(0, 0)) GTEST_SKIP() << cannot_protect;
+  const fs::path shared = shared_dir("shared", 01777, 0);
+  plant_link((dir / "precious").string(), shared / "link.h");
+  write_file(shared / "file.h", std::string(previous_text));
+  ASSERT_EQ(::chown((shared / "file.h").c_str(), planter, planter), 0);
+  ASSERT_EQ(::mkfifo((shared / "fifo.h").c_str(), 0600), 0);
+  ASSERT_EQ(::chown((shared / "fifo.h").c_str(), planter, planter), 0);
+  const int reader =
+      ::open((shared / "fifo.h").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::vector<std::string> settings_only;
+  for (const char* name :
+       {"protected_symlinks", "protected_regular", "protected_fifos"})
+    settings_only.insert(settings_only.end(),
+                         {"-P", std::string("/proc/sys/fs/") + name});
+  struct row {
+    const char* name;
+    std::string out;
+    bool unreadable;  // every open of a setting fails with EACCES
+    int status;
+    bool reads;  // the run opens a setting
+  };
+  const row rows[] = {
+      {"a file in a directory of root's", "mine.h", false, 0, false},
+      {"a new file in the shared directory", "shared/new.h", false, 0, false},
+      {"a planted link, protection off", "shared/link.h", false, 0, true},
+      {"a planted link, setting unreadable", "shared/link.h", true, 1, true},
+      {"a planted file, setting unreadable", "shared/file.h", true, 1, true},
+      {"a planted FIFO, setting unreadable", "shared/fifo.h", true, 1, true},
+  };
+  int index = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / "precious", std::string(previous_text));
+    const fs::path log = dir / ("log" + std::to_string(index++));
+    std::vector<std::string> options = settings_only;
+    options.insert(options.end(),
+                   {"-f", "-o", log.string(), "-e", "trace=open,openat"});
+    if (r.unreadable)
+      options.insert(options.end(), {"-e", "inject=open,openat:error=EACCES"});
+    child_setup setup;
+    setup.wrapper = under_strace(options).wrapper;
+    setup.seconds = 10;
+    const run_result run = run_borven({"in.tim", r.out, "pal"}, dir, setup);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.out, r.status == 0 ? console : banner_text + no_output_line);
+    EXPECT_EQ(
+        as_text(read_file(log)).find("/proc/sys/fs/") != std::string::npos,
+        r.reads)
+        << as_text(read_file(log));
+    if (r.status != 0) {
+      EXPECT_EQ(as_text(read_file(dir / "precious")), previous_text);
+      EXPECT_EQ(as_text(read_file(shared / "file.h")), previous_text);
+      EXPECT_EQ(available(reader), "");
+    }
+  }
+  ::close(reader);
+}
+
+enum class planted_kind { regular, fifo, unread_fifo, device };
+
+// fs.protected_regular and fs.protected_fifos: a file or FIFO another user
+// left in a shared directory; the kernel refuses a shell's `>` on a device
+// there whatever the settings.
+TEST_F(SharedDirectoryTest, PlantedFileOrFifoIsRefusedWhereTheKernelRefuses)
+{
+  const std::string why = unreachable_for(member, member, dir);
+  if (!why.empty()) GTEST_SKIP() << why;
+  struct row {
+    const char* name;
+    planted_kind kind;
+    mode_t dir_mode;  // 01777, or 01770 for the shared group
+    uid_t dir_owner;
+    int setting;  // of fs.protected_regular and fs.protected_fifos
+    bool by_member;
+    bool refused;
+  };
+  using k = planted_kind;
+  const row rows[] = {
+      {"a file, world-writable", k::regular, 01777, 0, 1, false, true},
+      {"a file, protection off", k::regular, 01777, 0, 0, false, false},
+      {"a file, group-writable, at 1", k::regular, 01770, 0, 1, false, false},
+      {"a file, group-writable, at 2", k::regular, 01770, 0, 2, false, true},
+      {"a file of the directory's owner", k::regular, 01777, planter, 2, false,
+       false},
+      {"a FIFO, world-writable", k::fifo, 01777, 0, 1, false, true},
+      {"a FIFO, protection off", k::fifo, 01777, 0, 0, false, false},
+      {"a FIFO nobody reads", k::unread_fifo, 01777, 0, 1, false, true},
+      {"a FIFO, group-writable, at 2", k::fifo, 01770, 0, 2, false, true},
+      {"a FIFO, group-writable, at 1", k::fifo, 01770, 0, 1, false, false},
+      {"a device, protection off", k::device, 01777, 0, 0, false, true},
+      {"a member: a file", k::regular, 01777, 0, 1, true, true},
+      {"a member: a FIFO", k::fifo, 01777, 0, 1, true, true},
+      {"a member: a FIFO, protection off", k::fifo, 01777, 0, 0, true, false},
+      {"a member: a FIFO, group-writable, at 2", k::fifo, 01770, 0, 2, true,
+       true},
+  };
+  int index = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!protect(0, r.setting)) GTEST_SKIP() << cannot_protect;
+    const fs::path shared =
+        shared_dir("shared" + std::to_string(index++), r.dir_mode, r.dir_owner);
+    const fs::path planted = shared / "pal.h";
+    if (r.kind == k::regular) {
+      write_file(planted, std::string(previous_text));
+    } else if (r.kind == k::device) {
+      ASSERT_EQ(::mknod(planted.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    } else {
+      ASSERT_EQ(::mkfifo(planted.c_str(), 0622), 0);
+    }
+    ASSERT_EQ(
+        ::chmod(planted.c_str(),
+                r.kind == k::regular || r.kind == k::device ? 0666 : 0622),
+        0);
+    ASSERT_EQ(::chown(planted.c_str(), planter, planter), 0);
+    const int reader =
+        r.kind == k::fifo
+            ? ::open(planted.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+            : -1;
+    if (!r.by_member) {
+      EXPECT_EQ(kernel_refuses(dir, planted), r.refused)
+          << "the kernel's verdict";
+    }
+    child_setup setup = r.by_member ? as_member() : child_setup{};
+    setup.seconds = 10;
+    const run_result run =
+        run_borven({"in.tim", planted.string(), "pal"}, dir, setup);
+    EXPECT_EQ(run.status, r.refused ? 1 : 0);
+    EXPECT_EQ(run.out, r.refused ? banner_text + no_output_line : console);
+    if (r.kind == k::regular) {
+      EXPECT_EQ(as_text(read_file(planted)),
+                r.refused ? std::string(previous_text) : text);
+      struct stat info {};
+      ASSERT_EQ(::stat(planted.c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, planter);
+    }
+    if (reader >= 0) {
+      EXPECT_EQ(available(reader), r.refused ? "" : text);
+      ::close(reader);
+    }
+    EXPECT_EQ(listing(shared), std::vector<std::string>{"pal.h"});
+  }
+}
+
+// The system call log of a run under strace, for the calls in `calls`.
+child_setup logged(child_setup setup, const fs::path& log,
+                   const std::string& calls)
+{
+  setup.wrapper =
+      under_strace({"-f", "-o", log.string(), "-e", "trace=" + calls}).wrapper;
+  return setup;
+}
+
+// True when the log shows a file made, named or not.
+bool made_a_file(const fs::path& log)
+{
+  const std::string calls = as_text(read_file(log));
+  return calls.find("O_CREAT") != std::string::npos ||
+         calls.find("O_TMPFILE") != std::string::npos ||
+         calls.find("creat(") != std::string::npos;
+}
+
+// Replacing takes a rename over the old file, which a sticky directory
+// allows only the file's owner, the directory's and a privileged caller:
+// anyone else is refused before the input is read, with no file made.
+TEST_F(SharedDirectoryTest, ReplacingAnotherUsersFileInAStickyDirFailsAtOnce)
+{
+  if (strace_program.empty()) GTEST_SKIP() << "needs strace";
+  if (!protect(0, 0)) GTEST_SKIP() << cannot_protect;
+  const std::string why = unreachable_for(member, member, dir);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const fs::path logs = dir / "logs";
+  fs::create_directory(logs);
+  fs::permissions(logs, fs::perms::all);
+  struct row {
+    const char* name;
+    mode_t dir_mode;
+    uid_t dir_owner;
+    std::optional<uid_t> caller;  // root when empty
+    bool refused;
+  };
+  const row rows[] = {
+      {"an ordinary user", 01777, 0, member, true},
+      {"a member, the group's directory", 01770, 0, member, true},
+      {"the file's owner", 01777, 0, planter, false},
+      {"the directory's owner", 01777, member, member, false},
+      {"root", 01777, 0, std::nullopt, false},
+  };
+  int index = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path shared =
+        shared_dir("shared" + std::to_string(index), r.dir_mode, r.dir_owner);
+    const fs::path log = logs / ("run" + std::to_string(index++));
+    write_file(shared / "pal.h", std::string(previous_text));
+    ASSERT_EQ(::chmod((shared / "pal.h").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((shared / "pal.h").c_str(), planter, planter), 0);
+    child_setup setup = as_member();
+    if (r.caller.has_value()) {
+      setup.uid = *r.caller;
+      setup.gid = *r.caller;
+    } else {
+      setup = child_setup{};
+    }
+    const run_result run =
+        run_borven({"in.tim", (shared / "pal.h").string(), "pal"}, dir,
+                   logged(setup, log, "open,openat,creat"));
+    EXPECT_EQ(run.status, r.refused ? 1 : 0);
+    EXPECT_EQ(run.out, r.refused ? banner_text + no_output_line : console);
+    EXPECT_EQ(as_text(read_file(shared / "pal.h")),
+              r.refused ? std::string(previous_text) : text);
+    if (r.refused) {
+      EXPECT_FALSE(made_a_file(log)) << as_text(read_file(log));
+    }
+    EXPECT_EQ(listing(shared), std::vector<std::string>{"pal.h"});
+  }
+}
+
+// Runs `program` in `cwd` with its output dropped, and waits: its status.
+int run_quietly(const std::vector<std::string>& program, const fs::path& cwd)
+{
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  child_setup quiet;
+  quiet.descriptors = {{1, null_fd}, {2, null_fd}};
+  const pid_t child = start_child(program, cwd, quiet);
+  ::close(null_fd);
+  int wait_status = 0;
+  ::waitpid(child, &wait_status, 0);
+  return status_of(wait_status);
+}
+
+// chattr's flags, taken off again at the end of the test, so that its
+// files can be removed.
+class file_flags {
+ public:
+  ~file_flags()
+  {
+    for (const fs::path& path : flagged) change("-ai", path);
+  }
+
+  // False where the flags cannot be set (not root; tmpfs, FUSE).
+  bool set(const std::string& flags, const fs::path& path)
+  {
+    flagged.push_back(path);
+    return change(flags, path);
+  }
+
+ private:
+  static bool change(const std::string& flags, const fs::path& path)
+  {
+    return run_quietly({chattr_program, flags, path.string()}, "/") == 0;
+  }
+
+  std::vector<fs::path> flagged;
+};
+
+// An append-only or immutable file cannot be renamed over, nor can an entry
+// of an append-only directory: refused before the input is read, with no
+// file made. (An immutable file always was.)
+TEST_F(OutputSafetyTest, AppendOnlyOrImmutableOutputFailsAtOnce)
+{
+  if (::geteuid() != 0) GTEST_SKIP() << "chattr needs root";
+  if (strace_program.empty() || chattr_program.empty())
+    GTEST_SKIP() << "needs strace and chattr (e2fsprogs)";
+  struct row {
+    const char* name;
+    const char* flagged;  // what gets the flag
+    const char* flag;
+    bool existing;
+    bool refused;
+  };
+  const row rows[] = {
+      {"an append-only file", "out.h", "+a", true, true},
+      {"an append-only directory holding it", ".", "+a", true, true},
+      {"an immutable file", "out.h", "+i", true, true},
+      {"an immutable directory holding it", ".", "+i", true, true},
+      {"an immutable directory, new file", ".", "+i", false, true},
+      {"an append-only directory, new file", ".", "+a", false, false},
+  };
+  int index = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path sub = dir / ("sub" + std::to_string(index));
+    const fs::path log = dir / ("log" + std::to_string(index++));
+    fs::create_directory(sub);
+    if (r.existing) write_file(sub / "out.h", std::string(previous_text));
+    file_flags flags;
+    if (!flags.set(r.flag, sub / r.flagged))
+      GTEST_SKIP() << "chattr " << r.flag << " fails in " << dir
+                   << " (ext4 and the like have the flags; tmpfs, FUSE not)";
+    const run_result run =
+        run_borven({"in.tim", (sub / "out.h").string(), "pal"}, dir,
+                   logged(child_setup{}, log, "open,openat,creat"));
+    EXPECT_EQ(run.status, r.refused ? 1 : 0);
+    EXPECT_EQ(run.out, r.refused ? banner_text + no_output_line : console);
+    if (r.existing) {
+      EXPECT_EQ(as_text(read_file(sub / "out.h")), previous_text);
+    } else {
+      EXPECT_EQ(fs::exists(sub / "out.h"), !r.refused);
+    }
+    if (r.refused) {
+      EXPECT_FALSE(made_a_file(log)) << as_text(read_file(log));
+    }
+  }
+}
+
+// --- a name that vanishes for a moment --------------------------------------
+
+// ntfs-3g, mounted on an image the test makes: its rename leaves the name
+// missing for a moment, which another run must not take for a failure.
+class NtfsTest : public OutputSafetyTest {
+ protected:
+  void SetUp() override
+  {
+    OutputSafetyTest::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+      GTEST_SKIP() << "mounting FUSE needs root and /dev/fuse";
+    const std::string& ntfs_3g = ntfs_3g_program;
+    const std::string& mkntfs = mkntfs_program;
+    if (ntfs_3g.empty() || mkntfs.empty())
+      GTEST_SKIP() << "needs ntfs-3g and mkntfs (apt-get install ntfs-3g)";
+    const fs::path image = dir / "ntfs.img";
+    write_file(image, bytes{});
+    fs::resize_file(image, 32 << 20);
+    work = dir / "on";
+    fs::create_directory(work);
+    ASSERT_EQ(run_quietly({mkntfs, "-F", "-f", "-q", image.string()}, dir), 0)
+        << "mkntfs failed";
+    ASSERT_EQ(run_quietly({ntfs_3g, image.string(), work.string()}, dir), 0)
+        << "ntfs-3g could not mount";
+    mounted = true;
+    write_file(work / "in.tim", tim_bytes(tim));
+  }
+  void TearDown() override
+  {
+    if (mounted) ::umount2(work.c_str(), MNT_DETACH);
+    OutputSafetyTest::TearDown();
+  }
+
+  fs::path work;
+  bool mounted = false;
+};
+
+TEST_F(NtfsTest, ParallelRunsToOneOutputAllSucceed)
+{
+  constexpr int writers = 64;
+  std::vector<std::string> texts;
+  for (int i = 0; i < writers; ++i)
+    texts.push_back(expected_output("pal" + std::to_string(i), tim));
+  write_file(work / "out.h", std::string(previous_text));
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    child_setup quiet;
+    quiet.descriptors = {{1, null_fd}, {2, null_fd}};
+    std::vector<pid_t> children;
+    for (int i = 0; i < writers; ++i)
+      children.push_back(start_child({tool().binary.string(), "in.tim", "out.h",
+                                      "pal" + std::to_string(i)},
+                                     work, quiet));
+    ::close(null_fd);
+    int failed = 0;
+    for (const pid_t child : children) {
+      int wait_status = 0;
+      ::waitpid(child, &wait_status, 0);
+      if (status_of(wait_status) != 0) ++failed;
+    }
+    EXPECT_EQ(failed, 0) << "of " << writers << " runs";
+    const std::string result = as_text(read_file(work / "out.h"));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), result), texts.end())
+        << "not one whole text: " << result;
+    EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
   }
 }
 
@@ -747,6 +2045,30 @@ TEST_F(NamedTemporaryTest, SignalRightAfterTheTemporaryIsMadeLeavesNothing)
 TEST_F(NamedTemporaryTest, SignalWhilePublishingCannotTurnSuccessIntoFailure)
 {
   signal_while_publishing(work, text);
+}
+
+// The named temporary exists only from the first write of text to its
+// publishing: while the tool waits for its input there is none, so even
+// SIGKILL then leaves nothing behind.
+TEST_F(NamedTemporaryTest, NoTemporaryExistsWhileTheInputIsRead)
+{
+  const bytes input = tim_bytes(tim);
+  ASSERT_EQ(::mkfifo((work / "in.fifo").c_str(), 0600), 0);
+  write_file(work / "out.h", std::string(previous_text));
+  const ignore_sigpipe no_sigpipe;
+  const paused_run run = start_paused_after_header(work, input, {});
+  ASSERT_GE(run.fifo, 0);
+  EXPECT_NE(run.out.find("Clut W:"), std::string::npos) << run.out;
+  EXPECT_FALSE(has_temporary(work)) << "a named temporary while reading";
+  ::kill(run.child, SIGKILL);
+  int wait_status = 0;
+  ::waitpid(run.child, &wait_status, 0);
+  ::close(run.fifo);
+  ::close(run.console);
+  EXPECT_EQ(status_of(wait_status), 128 + SIGKILL);
+  EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
+  EXPECT_EQ(listing(work),
+            (std::vector<std::string>{"in.fifo", "in.tim", "out.h"}));
 }
 
 }  // namespace

@@ -87,6 +87,127 @@ TEST(OutputPathTest, KnowsTheProcessOwnDescriptorSpellings)
   }
 }
 
+// A stand-in for /proc/sys/fs: every protection at `setting_value`, and a
+// count of the reads, which only a shared directory may cause.
+int setting_value = 0;
+int setting_reads = 0;
+int stand_in_setting(const char*)
+{
+  ++setting_reads;
+  return setting_value;
+}
+
+struct stat status_with(mode_t mode, uid_t owner)
+{
+  struct stat info {};
+  info.st_mode = mode;
+  info.st_uid = owner;
+  return info;
+}
+
+constexpr uid_t caller = 1002;
+constexpr uid_t other = 1001;
+constexpr uid_t dir_owner = 1003;
+
+TEST(OutputPathTest, LinksInSharedDirectoriesFollowTheKernelsRule)
+{
+  struct row {
+    const char* name;
+    mode_t directory_mode;
+    uid_t link_owner;
+    int setting;
+    bool is_protected;
+    bool reads_setting;
+  };
+  const row rows[] = {
+      {"another user's link in /tmp", S_IFDIR | 01777, other, 1, true, true},
+      {"the same, protection off", S_IFDIR | 01777, other, 0, false, true},
+      {"the caller's own link", S_IFDIR | 01777, caller, 1, false, false},
+      {"the directory owner's link", S_IFDIR | 01777, dir_owner, 1, false,
+       false},
+      {"a sticky directory only the group writes", S_IFDIR | 01770, other, 2,
+       false, false},
+      {"a world-writable directory, not sticky", S_IFDIR | 0777, other, 1,
+       false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    setting_value = r.setting;
+    setting_reads = 0;
+    EXPECT_EQ(link_is_protected(status_with(r.directory_mode, dir_owner),
+                                status_with(S_IFLNK | 0777, r.link_owner),
+                                caller, stand_in_setting),
+              r.is_protected);
+    EXPECT_EQ(setting_reads != 0, r.reads_setting);
+  }
+  // Root is not exempt.
+  setting_value = 1;
+  EXPECT_TRUE(link_is_protected(status_with(S_IFDIR | 01777, 0),
+                                status_with(S_IFLNK | 0777, other), 0,
+                                stand_in_setting));
+}
+
+TEST(OutputPathTest, FilesInSharedDirectoriesFollowTheKernelsRule)
+{
+  struct row {
+    const char* name;
+    mode_t directory_mode;
+    mode_t file_type;
+    uid_t file_owner;
+    int setting;
+    bool is_protected;
+  };
+  const row rows[] = {
+      {"a file, world-writable, at 1", 01777, S_IFREG, other, 1, true},
+      {"a file, world-writable, at 0", 01777, S_IFREG, other, 0, false},
+      {"a file, group-writable, at 1", 01770, S_IFREG, other, 1, false},
+      {"a file, group-writable, at 2", 01770, S_IFREG, other, 2, true},
+      {"a FIFO, world-writable, at 1", 01777, S_IFIFO, other, 1, true},
+      {"a FIFO, group-writable, at 2", 01770, S_IFIFO, other, 2, true},
+      {"a FIFO, group-writable, at 1", 01770, S_IFIFO, other, 1, false},
+      {"a device, world-writable, at 0", 01777, S_IFCHR, other, 0, true},
+      {"a device, group-writable, at 2", 01770, S_IFCHR, other, 2, false},
+      {"the caller's file", 01777, S_IFREG, caller, 2, false},
+      {"the directory owner's file", 01777, S_IFREG, dir_owner, 2, false},
+      {"not sticky", 0777, S_IFREG, other, 2, false},
+      {"sticky, writable by its owner only", 01755, S_IFREG, other, 2, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    setting_value = r.setting;
+    EXPECT_EQ(
+        open_is_protected(status_with(S_IFDIR | r.directory_mode, dir_owner),
+                          status_with(r.file_type | 0666, r.file_owner), caller,
+                          stand_in_setting),
+        r.is_protected);
+  }
+}
+
+TEST(OutputPathTest, StickyDirectoryKeepsOthersFilesFromTheUnprivileged)
+{
+  struct row {
+    const char* name;
+    mode_t directory_mode;
+    uid_t file_owner;
+    uid_t directory_owner;
+    bool kept;
+  };
+  const row rows[] = {
+      {"another user's file", 01777, other, dir_owner, true},
+      {"the caller's file", 01777, caller, dir_owner, false},
+      {"in the caller's directory", 01777, other, caller, false},
+      {"a group's sticky directory", 01770, other, dir_owner, true},
+      {"not sticky", 0777, other, dir_owner, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(
+        sticky_keeps(status_with(S_IFDIR | r.directory_mode, r.directory_owner),
+                     status_with(S_IFREG | 0666, r.file_owner), caller),
+        r.kept);
+  }
+}
+
 class OutputPathLinkTest : public scratch_test {
  protected:
   std::string at(const std::string& name) const
