@@ -14,8 +14,7 @@
 #   compiled, its directory on <target>'s include path with that scope;
 #   <target> may live in another directory.
 #
-# BORVEN_VERBOSE set to ON shows the tool's text for every run; BORVEN_LAUNCHER
-# is put in front of the tool's commands (wine, say, for a Windows tool).
+# BORVEN_VERBOSE set to ON shows the tool's text for every run.
 include_guard(GLOBAL)
 
 # Sets `problem_var` to what keeps `label` from being a C identifier, or to
@@ -182,7 +181,7 @@ function(_borven_header_rule caller out)
   # step holds the same core as the tool, and both are installed together.
   add_custom_command(
     OUTPUT "${header}"
-    COMMAND ${BORVEN_LAUNCHER} $<TARGET_FILE:borven::quiet> ${step_options}
+    COMMAND borven::quiet ${step_options}
             "${tim}" "${header}" "${label}"
     DEPENDS "${tim}" borven::borven borven::quiet
     COMMENT "Generating ${output} from ${arg_TIM}"

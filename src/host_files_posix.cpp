@@ -40,11 +40,15 @@ enum class output_kind {
   named,        // a named temporary beside the target, renamed at the end
 };
 
+#if defined(__linux__)
 // An extended attribute as read from the old file.
 struct attribute {
   std::string name;
   std::string value;
 };
+#else
+struct attribute {};  // none are kept there
+#endif
 
 struct pending_output {
   output_kind kind = output_kind::none;

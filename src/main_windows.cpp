@@ -1,8 +1,22 @@
-// Hands the command line to the tool as UTF-8, whatever the code page.
-#include "windows_arguments.h"
+// Hands the command line to the tool as WTF-8, whatever the code page: the
+// label reaches the output as UTF-8 and paths reach the wide file functions
+// exactly as the system gave them, unpaired surrogates included.
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "run_control.h"
+#include "wtf8.h"
 
 int wmain(int argc, wchar_t** argv)
 {
-  std::vector<std::string> args = utf8_arguments(argc, argv);
-  run_tool_on(args);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::u16string units(argv[i], argv[i] + std::wcslen(argv[i]));
+    args.push_back(wtf8_from_utf16(units));
+  }
+  std::vector<char*> pointers;
+  for (std::string& arg : args) pointers.push_back(&arg[0]);
+  pointers.push_back(nullptr);
+  run_tool(argc, pointers.data());
 }

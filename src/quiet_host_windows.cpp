@@ -1,10 +1,11 @@
 // Windows side of the quiet build step: the tool's entry run in a second
 // start of this program (Windows has no fork), its console read through a
-// pipe; paths are UTF-8 inside, wide outside.
+// pipe; paths are WTF-8 inside, wide outside.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -12,23 +13,26 @@
 
 #include "quiet_host.h"
 #include "quiet_step.h"
-#include "windows_arguments.h"
+#include "run_control.h"
+#include "wtf8.h"
 
 namespace {
 
 constexpr DWORD read_block = 4096;
 // The first argument of the second start, which runs the tool itself.
-constexpr wchar_t run_tool_mode[] = L"--run-tool";
+constexpr char run_tool_mode[] = "--run-tool";
 
+// Paths are WTF-8 inside, as the tool's entry has them: a name with an
+// unpaired surrogate reaches the wide file functions unchanged.
 std::wstring widen(const std::string& text)
 {
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 1) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], length);
-  wide.resize(static_cast<std::size_t>(length) - 1);
-  return wide;
+  const std::u16string units = utf16_from_wtf8(text);
+  return std::wstring(units.begin(), units.end());
+}
+
+std::string narrow(const wchar_t* text)
+{
+  return wtf8_from_utf16(std::u16string(text, text + std::wcslen(text)));
 }
 
 // One argument as the C runtime's parser reads it back: quoted when it holds
@@ -92,7 +96,7 @@ int run_tool_captured(const std::vector<std::string>& args, std::string& text)
   std::wstring line;
   append_quoted(line, self);
   line += L' ';
-  line += run_tool_mode;
+  line += widen(run_tool_mode);
   for (const std::string& arg : args) {
     line += L' ';
     append_quoted(line, widen(arg));
@@ -176,11 +180,15 @@ void write_console(std::FILE* stream, const std::string& text)
 
 int wmain(int argc, wchar_t** argv)
 {
-  std::vector<std::string> args = utf8_arguments(argc, argv);
-  if (argc > 1 && std::wcscmp(argv[1], run_tool_mode) == 0) {
-    args.erase(args.begin() + 1);
-    run_tool_on(args);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
+  if (!args.empty() && args[0] == run_tool_mode) {
+    // The tool's own command line, its program name first.
+    args[0] = "borven";
+    std::vector<char*> pointers(args.size() + 1, nullptr);
+    std::transform(args.begin(), args.end(), pointers.begin(),
+                   [](std::string& arg) { return arg.data(); });
+    run_tool(static_cast<int>(args.size()), pointers.data());
   }
-  args.erase(args.begin());
   return run_quiet_step(args);
 }
