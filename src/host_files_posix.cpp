@@ -6,10 +6,6 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -92,59 +88,6 @@ enum class target_kind { unusable, missing, regular, in_place, vanished };
 constexpr int max_looks = 100;
 constexpr long look_pause_ns = 1000000;
 
-// The directory's mode and owner, and whether it is append-only or
-// immutable.
-struct directory_facts {
-  struct stat info {};
-  bool append_only = false;
-  bool immutable = false;
-};
-
-// Asked by statx where the system has it: the flags come without opening
-// anything.
-bool read_directory(int directory, directory_facts& facts)
-{
-#ifdef STATX_ATTR_APPEND
-  struct statx status {};
-  if (::statx(directory, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &status) ==
-      0) {
-    facts.info.st_mode = status.stx_mode;
-    facts.info.st_uid = status.stx_uid;
-    facts.append_only = (status.stx_attributes & STATX_ATTR_APPEND) != 0;
-    facts.immutable = (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
-    return true;
-  }
-#endif
-  return ::fstat(directory, &facts.info) == 0;
-}
-
-// An append-only or immutable file cannot be renamed over.
-bool file_is_fixed(int directory, const char* name)
-{
-#ifdef STATX_ATTR_APPEND
-  struct statx status {};
-  return ::statx(directory, name, AT_SYMLINK_NOFOLLOW, 0, &status) == 0 &&
-         (status.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) !=
-             0;
-#else
-  (void)directory;
-  (void)name;
-  return false;
-#endif
-}
-
-// The privilege that a sticky directory yields to.
-bool may_override_sticky()
-{
-#ifdef __linux__
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capget, &header, data) == 0)
-    return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
-#endif
-  return ::geteuid() == 0;
-}
-
 // One look at the target. Every refusal the system would give later, at the
 // rename or at a shell's `>`, is given here, before the input is read.
 target_kind look_at_target(pending_output& out,
@@ -199,7 +142,7 @@ target_kind inspect_target(pending_output& out, const std::string& path,
   out.directory = ::open(directory_of(path).c_str(), directory_flags);
   directory_facts directory;
   if (out.directory < 0 || !name_fits(out.directory, out.name) ||
-      !read_directory(out.directory, directory))
+      !read_directory_facts(out.directory, directory))
     return target_kind::unusable;
   // A name once seen is never taken for a missing one: that would publish
   // a new file's mode over the old file's.
