@@ -1,5 +1,5 @@
 # Install layout, the CMake package that game builds find the tool through,
-# and the TGZ and DEB packages of the same files.
+# and the packages of the same files: TGZ and DEB, or on Windows the ZIP.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -10,21 +10,31 @@ set(borven_package_dir lib/cmake/borven)
 include(cmake/install_stripped.cmake)
 install(TARGETS borven EXPORT borven-targets)
 borven_install_stripped(${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:borven>)
-# The page is dated as the packages are, from the source epoch.
-include(cmake/source_epoch.cmake)
-borven_source_date(borven_man_date "%Y-%m-%d" "${PROJECT_SOURCE_DIR}")
-# A commit moves that date: configure again after one.
-execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" rev-parse
-                        --path-format=absolute --git-path logs/HEAD
-                OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE
-                ERROR_QUIET)
-if(head_log AND EXISTS "${head_log}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
+if(WIN32)
+  # A Windows user's README and the licence at the top of the unzipped
+  # folder, with CR LF: Notepad before Windows 10 1809 shows LF text as one
+  # line.
+  configure_file(doc/README-windows.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
+          DESTINATION .)
+else()
+  # The page is dated as the packages are, from the source epoch.
+  include(cmake/source_epoch.cmake)
+  borven_source_date(borven_man_date "%Y-%m-%d" "${PROJECT_SOURCE_DIR}")
+  # A commit moves that date: configure again after one.
+  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" rev-parse
+                          --path-format=absolute --git-path logs/HEAD
+                  OUTPUT_VARIABLE head_log OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+  if(head_log AND EXISTS "${head_log}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
+  endif()
+  configure_file(doc/borven.1.in doc/borven.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-configure_file(doc/borven.1.in doc/borven.1 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(EXPORT borven-targets NAMESPACE borven::
         DESTINATION ${borven_package_dir})
 configure_package_config_file(cmake/borven-config.cmake.in
@@ -40,12 +50,15 @@ install(FILES
   cmake/borven-clut-header.cmake
   DESTINATION ${borven_package_dir})
 
+if(WIN32)
+  include(cmake/windows_package.cmake)
+  return()
+endif()
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_PACKAGE_NAME borven)
 # No mailing list yet: an address under the reserved .invalid domain says so.
 set(CPACK_PACKAGE_CONTACT "BORVEN developers <borven@borven.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "PlayStation TIM CLUT to C source converter")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Lines as they stand in the package's description, none over 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION "\
 borven reads a 4-bit or 8-bit PlayStation TIM image and writes its colour

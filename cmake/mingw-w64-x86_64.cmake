@@ -7,6 +7,9 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 # without libwinpthread, so the static binary needs no DLL of its own.
 set(mingw_prefix x86_64-w64-mingw32)
 find_program(CMAKE_CXX_COMPILER NAMES ${mingw_prefix}-g++-win32 ${mingw_prefix}-g++ REQUIRED)
+# The manifest and version resource; C for a game built with this file.
+find_program(CMAKE_RC_COMPILER NAMES ${mingw_prefix}-windres REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${mingw_prefix}-gcc-win32 ${mingw_prefix}-gcc)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,47 +1,78 @@
 // Windows side of the file handling: identity through volume and file index,
-// and a complete output published by moving a file made beside its target.
+// and a complete output published by replacing its target with a file made
+// beside it.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host_files.h"
 #include "temp_name.h"
 #include "tim_reader.h"
+#include "wtf8.h"
 
 namespace {
 
 constexpr int max_name_tries = 100;
 constexpr DWORD share_all =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A virus scanner or the search indexer opens a fresh file for a moment,
+// and a replace then fails; git and build tools retry for about as long.
+constexpr ULONGLONG publish_patience_ms = 1000;
+constexpr DWORD longest_pause_ms = 100;
+// What the old file's attributes hand on to the new one; read-only never
+// gets this far.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 std::wstring target_path;
-std::wstring temp_path;
 // The input's identity, read as it opened; valid only for a file on a disk.
 BY_HANDLE_FILE_INFORMATION input_info{};
 bool input_on_disk = false;
-// What the console control handler may read: set only while the temporary
-// file exists.
-const wchar_t* volatile pending_temp = nullptr;
+bool replacing = false;
+DWORD new_attributes = FILE_ATTRIBUTE_NORMAL;
 
-// Paths arrive as UTF-8 (main_windows.cpp sees to that); the file functions
+// The console control handler runs on a thread of its own. It holds this
+// lock from its first look to the end of the process; the main thread holds
+// it for each change the handler would see, so the two never act on half a
+// change and the run's end is decided once.
+CRITICAL_SECTION end_guard;
+std::wstring temp_path;
+bool temp_exists = false;
+bool end_decided = false;  // publishing, or a failure, ends the run
+
+// Paths arrive as WTF-8 (main_windows.cpp sees to that); the file functions
 // that take any name the file system can hold are the wide ones.
 std::wstring widen(const char* text)
 {
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (length <= 1) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], length);
-  wide.resize(static_cast<std::size_t>(length) - 1);
-  return wide;
+  const std::u16string units = utf16_from_wtf8(text);
+  return std::wstring(units.begin(), units.end());
 }
 
 HANDLE handle_of(std::FILE* stream)
 {
   return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+}
+
+// The path made absolute as the file functions would take it, so the
+// publishing step names the same file whatever it does with the current
+// directory (Wine's ReplaceFileW fails on a relative name).
+std::wstring full_path_of(const std::wstring& path)
+{
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length =
+      ::GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
 }
 
 // Only a file on a disk has an identity worth comparing, or contents worth
@@ -81,14 +112,73 @@ std::wstring directory_prefix(const std::wstring& path)
   return std::wstring();
 }
 
-BOOL WINAPI remove_temp_on_break(DWORD)
+// Ctrl+C, Ctrl+Break and a closed console end the run with status 1, as a
+// failure does, and take the unpublished text along. Windows' own status,
+// STATUS_CONTROL_C_EXIT, is negative as cmd sees it, so a batch file's
+// `if errorlevel 1` would miss it (README, Windows). Once publishing has
+// begun the main thread decides instead: a published header never ends with
+// a failure status.
+BOOL WINAPI end_on_break(DWORD)
 {
-  const wchar_t* temp = pending_temp;
-  if (temp != nullptr) ::DeleteFileW(temp);
-  return FALSE;  // and let the process end as it would have
+  ::EnterCriticalSection(&end_guard);
+  if (end_decided) {
+    ::LeaveCriticalSection(&end_guard);
+    ::Sleep(INFINITE);  // until the main thread ends the process
+  }
+  // A file still open is removed once the process has closed it.
+  if (temp_exists) ::DeleteFileW(temp_path.c_str());
+  // Not ExitProcess: the main thread may hold the C runtime's locks.
+  ::TerminateProcess(::GetCurrentProcess(), EXIT_FAILURE);
+  return TRUE;
 }
 
-HANDLE create_temp_beside(const std::wstring& target)
+void decide_end()
+{
+  ::EnterCriticalSection(&end_guard);
+  end_decided = true;
+  ::LeaveCriticalSection(&end_guard);
+}
+
+// Another program holding the target for a moment makes a replace fail
+// with one of these; anything else will not change by waiting.
+bool held_by_another(DWORD error)
+{
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// One try at putting the text in place. ReplaceFileW gives the new file the
+// old one's access rights, attributes, alternate streams and creation time;
+// a new name gets the plain move, atomic within the directory.
+bool publish_once()
+{
+  if (replacing) {
+    // A hold is seen first by asking for the access the replace needs:
+    // Wine's ReplaceFileW leaves an empty rfc*.tmp behind each time it runs
+    // into one.
+    const HANDLE probe = ::CreateFileW(target_path.c_str(), DELETE, share_all,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(probe);
+      if (::ReplaceFileW(target_path.c_str(), temp_path.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    // Gone meanwhile (or moved aside by a failed replace): the move below
+    // gives the path the new text, never leaves it without a file.
+    if (::GetFileAttributesW(target_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      ::SetLastError(error);
+      return false;
+    }
+  }
+  return ::MoveFileExW(temp_path.c_str(), target_path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+HANDLE create_temp_beside(const std::wstring& target, DWORD attributes)
 {
   const std::wstring prefix = directory_prefix(target);
   LARGE_INTEGER now{};
@@ -103,7 +193,7 @@ HANDLE create_temp_beside(const std::wstring& target)
     // Shared for deletion, so the break handler can remove it while open.
     const HANDLE handle =
         ::CreateFileW(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                      nullptr, CREATE_NEW, attributes, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -113,8 +203,13 @@ HANDLE create_temp_beside(const std::wstring& target)
 
 }  // namespace
 
-// Windows has no signals that a write could raise.
-void prepare_run() {}
+// Windows has no signals that a write could raise; a console's break
+// events come to the handler from the start.
+void prepare_run()
+{
+  ::InitializeCriticalSection(&end_guard);
+  ::SetConsoleCtrlHandler(end_on_break, TRUE);
+}
 
 std::FILE* open_input(const char* path)
 {
@@ -154,7 +249,7 @@ bool is_input_file(const char* path)
 // Only a file on a disk that is to be replaced, opened for reading alone.
 bool output_replaces_tim()
 {
-  if (pending_temp == nullptr) return false;
+  if (!replacing || !temp_exists) return false;
   const HANDLE handle =
       ::CreateFileW(target_path.c_str(), GENERIC_READ, share_all, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -171,7 +266,9 @@ bool output_replaces_tim()
 
 std::FILE* open_output(const char* path)
 {
-  target_path = widen(path);
+  target_path = full_path_of(widen(path));
+  replacing = false;
+  new_attributes = FILE_ATTRIBUTE_NORMAL;
   // Opened for writing only to learn what stands there; nothing is changed.
   const HANDLE existing =
       ::CreateFileW(target_path.c_str(), GENERIC_WRITE, share_all, nullptr,
@@ -192,14 +289,20 @@ std::FILE* open_output(const char* path)
     // an administrator's write access (and root's under Wine) would not stop.
     if (read_only) return nullptr;
     if (!final_path.empty()) target_path = final_path;
+    replacing = true;
+    if ((info.dwFileAttributes & kept_attributes) != 0)
+      new_attributes = info.dwFileAttributes & kept_attributes;
   } else if (open_error == ERROR_SHARING_VIOLATION) {
-    // Another program holds it: the move at the end fails and says so, and
-    // the file keeps its bytes.
+    // Another program holds it: the replace at the end waits a moment for
+    // it, then fails and says so, and the file keeps its bytes.
     constexpr DWORD unwritable =
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
     const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & unwritable) != 0)
       return nullptr;
+    replacing = true;
+    if ((attributes & kept_attributes) != 0)
+      new_attributes = attributes & kept_attributes;
   } else if (open_error != ERROR_FILE_NOT_FOUND ||
              ::GetFileAttributesW(target_path.c_str()) !=
                  INVALID_FILE_ATTRIBUTES) {
@@ -208,10 +311,12 @@ std::FILE* open_output(const char* path)
     return nullptr;
   }
 
-  ::SetConsoleCtrlHandler(remove_temp_on_break, TRUE);
-  const HANDLE handle = create_temp_beside(target_path);
+  // The handler must see the file the moment it exists.
+  ::EnterCriticalSection(&end_guard);
+  const HANDLE handle = create_temp_beside(target_path, new_attributes);
+  temp_exists = handle != INVALID_HANDLE_VALUE;
+  ::LeaveCriticalSection(&end_guard);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  pending_temp = temp_path.c_str();
   const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
                                    _O_WRONLY | _O_BINARY);
   std::FILE* stream = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
@@ -243,18 +348,25 @@ bool start_output_text(std::FILE*) { return true; }
 
 bool commit_output()
 {
-  if (pending_temp == nullptr) return true;
-  // A rename within the directory: atomic, and never a copy.
-  if (!::MoveFileExW(temp_path.c_str(), target_path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return false;
-  pending_temp = nullptr;
+  decide_end();
+  if (!temp_exists) return true;
+  const ULONGLONG give_up_at = ::GetTickCount64() + publish_patience_ms;
+  DWORD pause_ms = 1;
+  while (!publish_once()) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (!held_by_another(::GetLastError()) || now >= give_up_at) return false;
+    ::Sleep(
+        static_cast<DWORD>(std::min<ULONGLONG>(pause_ms, give_up_at - now)));
+    pause_ms = std::min(pause_ms * 2, longest_pause_ms);
+  }
+  temp_exists = false;
   return true;
 }
 
 void discard_output()
 {
-  if (pending_temp == nullptr) return;
+  decide_end();
+  if (!temp_exists) return;
   ::DeleteFileW(temp_path.c_str());
-  pending_temp = nullptr;
+  temp_exists = false;
 }

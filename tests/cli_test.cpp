@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,18 @@ mode_t mode_of(const fs::path& path)
 }
 
 class CliTest : public scratch_test {};
+
+// After a failed run: out.h holds the old text, or there is still none, and
+// in.tim alone is beside it.
+void expect_out_h_as_it_was(const fs::path& dir, bool existing)
+{
+  if (existing) {
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  } else {
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+  }
+}
 
 // --- command line -----------------------------------------------------------
 
@@ -243,12 +257,7 @@ TEST_F(CliTest, RejectedInputLeavesTheOutputPathAsItWas)
       const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, banner_text + row.after_banner);
-      if (existing) {
-        EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
-        EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
-      } else {
-        EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
-      }
+      expect_out_h_as_it_was(dir, existing);
     }
   }
 }
@@ -690,44 +699,187 @@ TEST_F(CliTest, NulDeviceIsWrittenDirectly)
   EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
 }
 
+// --- Windows: other programs, interrupts and exact names -----------------
+
+// A Windows test helper of the cross build: in BORVEN_TEST_HELPERS, or
+// beside the tool.
+fs::path windows_helper(const char* name)
+{
+  const char* helpers = std::getenv("BORVEN_TEST_HELPERS");
+  return (helpers != nullptr && *helpers != '\0'
+              ? fs::path(helpers)
+              : tool().binary.parent_path()) /
+         name;
+}
+
+// The tool or a helper started and left running, its console read here.
+class running_program {
+ public:
+  running_program(const std::vector<std::string>& program, const fs::path& cwd,
+                  int stdin_fd = -1)
+  {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    child_setup setup;
+    setup.stdin_fd = stdin_fd;
+    setup.descriptors = {{1, out[1]}};
+    pid_ = start_child(program, cwd, setup);
+    ::close(out[1]);
+    out_fd_ = out[0];
+  }
+  ~running_program() { finish(); }
+  running_program(const running_program&) = delete;
+  running_program& operator=(const running_program&) = delete;
+
+  /// Ctrl+C as Wine delivers it; nothing once the program has ended (a pid
+  /// of -1 would signal every process).
+  void interrupt() const
+  {
+    if (pid_ > 0) ::kill(pid_, SIGINT);
+  }
+  /// Reads the console until its text ends with `end` (CR LF as "\n"), or
+  /// ends; true in the first case.
+  bool read_until(const std::string& end)
+  {
+    char c;
+    while (!ends_with(end) && out_fd_ >= 0 && ::read(out_fd_, &c, 1) == 1)
+      if (c != '\r') text_ += c;
+    return ends_with(end);
+  }
+  /// Waits for the end: the status, and the whole console with "\n" lines.
+  run_result finish()
+  {
+    if (out_fd_ >= 0) {
+      for (const char c : drain(out_fd_))
+        if (c != '\r') text_ += c;
+      ::close(out_fd_);
+      out_fd_ = -1;
+    }
+    if (pid_ > 0) {
+      int wait_status = 0;
+      ::waitpid(pid_, &wait_status, 0);
+      status_ = status_of(wait_status);
+      pid_ = -1;
+    }
+    return run_result{status_, text_, ""};
+  }
+
+ private:
+  bool ends_with(const std::string& end) const
+  {
+    return text_.size() >= end.size() &&
+           text_.compare(text_.size() - end.size(), end.size(), end) == 0;
+  }
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  int status_ = -1;
+  std::string text_;
+};
+
+std::vector<std::string> tool_command(const std::vector<std::string>& args)
+{
+  std::vector<std::string> command{tool().binary.string()};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+// file_probe.exe run to its end: `\uXXXX` in its arguments is one UTF-16
+// unit, so it makes and passes on names no Linux argument can carry.
+run_result probe(const std::vector<std::string>& args, const fs::path& cwd)
+{
+  std::vector<std::string> command{windows_helper("file_probe.exe").string()};
+  command.insert(command.end(), args.begin(), args.end());
+  return running_program(command, cwd).finish();
+}
+
+// Another Windows program holding a file open without sharing deletion, as
+// an editor or a virus scanner may, until the test lets it go.
+class held_file {
+ public:
+  held_file(const fs::path& dir, const char* name, const char* sharing)
+  {
+    int to_holder[2];
+    if (::pipe2(to_holder, O_CLOEXEC) != 0) return;
+    to_holder_ = to_holder[1];
+    holder_.emplace(
+        std::vector<std::string>{windows_helper("hold_open.exe").string(), name,
+                                 sharing},
+        dir, to_holder[0]);
+    ::close(to_holder[0]);
+    held_ = holder_->read_until("held\n");
+  }
+  ~held_file() { release(); }
+  held_file(const held_file&) = delete;
+  held_file& operator=(const held_file&) = delete;
+
+  bool held() const { return held_; }
+  /// Lets the file go (the holder's input ends) and waits for the holder;
+  /// its status, 0 when all went well.
+  int release()
+  {
+    if (to_holder_ >= 0) ::close(to_holder_);
+    to_holder_ = -1;
+    return holder_ ? holder_->finish().status : -1;
+  }
+
+ private:
+  int to_holder_ = -1;
+  std::optional<running_program> holder_;
+  bool held_ = false;
+};
+
+// The tool's temporary file in `dir`, once it is there; empty if it never
+// comes.
+std::string temp_in(const fs::path& dir)
+{
+  for (int tries = 0; tries < 20000; ++tries) {
+    for (const std::string& name : listing(dir))
+      if (name.rfind(".borven-", 0) == 0) return name;
+    ::usleep(500);
+  }
+  return std::string();
+}
+
+// Watches, from before the tool starts, for the moment it has closed its
+// complete temporary file and is putting it in place; it answers within a
+// few milliseconds, well inside the tool's second of retries.
+class publishing_watch {
+ public:
+  explicit publishing_watch(const fs::path& dir)
+      : probe_({windows_helper("file_probe.exe").string(), "wait-closed",
+                ".borven-*.tmp"},
+               dir)
+  {
+    ready_ = probe_.read_until("ready\n");
+  }
+  bool ready() const { return ready_; }
+  /// True once publishing has begun.
+  bool began() { return probe_.read_until(".tmp\n"); }
+
+ private:
+  running_program probe_;
+  bool ready_ = false;
+};
+
 // Another Windows program that has the file open without sharing deletion,
-// as an editor or a virus scanner may: nothing can be moved over it.
+// for longer than the tool waits: nothing can be moved over it.
 TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
 {
   if (!windows_tool()) GTEST_SKIP() << "Windows sharing modes";
-  const fs::path holder = tool().binary.parent_path() / "hold_open.exe";
-  ASSERT_TRUE(fs::exists(holder)) << "built beside borven.exe";
+  ASSERT_TRUE(fs::exists(windows_helper("hold_open.exe")))
+      << "in BORVEN_TEST_HELPERS or beside borven.exe";
   const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   write_file(dir / "in.tim", tim_bytes(tim));
   // "rw" lets the tool open the file to look at it; "r" does not.
   for (const char* sharing : {"rw", "r"}) {
     SCOPED_TRACE(sharing);
     write_file(dir / "out.h", std::string(previous_text));
-    int to_holder[2];
-    int from_holder[2];
-    ASSERT_EQ(::pipe2(to_holder, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(from_holder, O_CLOEXEC), 0);
-    child_setup setup;
-    setup.stdin_fd = to_holder[0];
-    setup.descriptors = {{1, from_holder[1]}};
-    const pid_t child =
-        start_child({holder.string(), "out.h", sharing}, dir, setup);
-    ::close(to_holder[0]);
-    ::close(from_holder[1]);
-    std::string said;
-    char c;
-    while (said.find('\n') == std::string::npos &&
-           ::read(from_holder[0], &c, 1) == 1)
-      said += c;
-    ::close(from_holder[0]);
-    const bool held = said == "held\r\n";
-    const run_result run =
-        held ? run_borven({"in.tim", "out.h", "pal"}, dir) : run_result{};
-    ::close(to_holder[1]);  // lets the holder go
-    int wait_status = 0;
-    ::waitpid(child, &wait_status, 0);
-    ASSERT_TRUE(held) << "holder said: " << said;
-    EXPECT_EQ(wait_status, 0);
+    held_file holder(dir, "out.h", sharing);
+    const run_result run = holder.held()
+                               ? run_borven({"in.tim", "out.h", "pal"}, dir)
+                               : run_result{};
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(holder.release(), 0);
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
@@ -738,6 +890,186 @@ TEST_F(CliTest, ReplacingAFileHeldOpenFailsAndKeepsIt)
   // Once let go, the same run replaces it.
   EXPECT_EQ(run_borven({"in.tim", "out.h", "pal"}, dir).status, 0);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+}
+
+// A scanner that holds the file for a moment: let go while the tool is
+// already putting its text in place, the replace goes through.
+TEST_F(CliTest, AFileHeldForAMomentIsReplacedOnceLetGo)
+{
+  if (!windows_tool()) GTEST_SKIP() << "Windows sharing modes";
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  for (const char* sharing : {"rw", "r"}) {
+    SCOPED_TRACE(sharing);
+    write_file(dir / "out.h", std::string(previous_text));
+    held_file holder(dir, "out.h", sharing);
+    ASSERT_TRUE(holder.held());
+    publishing_watch watch(dir);
+    ASSERT_TRUE(watch.ready());
+    running_program borven(tool_command({"in.tim", "out.h", "pal"}), dir);
+    // Its first try has met the held file by now; it tries again.
+    EXPECT_TRUE(watch.began());
+    EXPECT_EQ(holder.release(), 0);
+    const run_result run = borven.finish();
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
+// Ctrl+C (SIGINT under Wine) while the tool waits for the rest of its
+// input: status 1, the text so far dropped, the old file or no file left.
+// Exit 0 here once let a build go on without its header.
+TEST_F(CliTest, InterruptedRunEndsWithStatusOneAndLeavesTheOutputAsItWas)
+{
+  if (!windows_tool())
+    GTEST_SKIP() << "a console break; POSIX signals have the fault tests";
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  const bytes input = tim_bytes(tim);
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "replacing a file" : "a new file");
+    fs::remove(dir / "out.h");
+    if (existing) write_file(dir / "out.h", std::string(previous_text));
+    fs::remove(dir / "in.tim");
+    ASSERT_EQ(::mkfifo((dir / "in.tim").c_str(), 0644), 0);
+    // Opened for reading and writing: neither end waits for the other.
+    const int fifo = ::open((dir / "in.tim").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    // The header and the first entries; the rest never comes.
+    ASSERT_TRUE(write_all(fifo, input.data(), 24));
+    running_program borven(tool_command({"in.tim", "out.h", "pal"}), dir);
+    const std::string report = banner_text + report_text(44, 0, 480, 16, 1);
+    const bool writing = borven.read_until(report);
+    const std::string temp = temp_in(dir);
+    borven.interrupt();
+    const run_result run = borven.finish();
+    ::close(fifo);
+    ASSERT_TRUE(writing) << run.out;
+    EXPECT_FALSE(temp.empty()) << "the text was being written";
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, report);
+    expect_out_h_as_it_was(dir, existing);
+  }
+}
+
+// Once the text is being put in place, an interrupt leaves the end to
+// that: the new header with status 0, or the old one with the write error.
+TEST_F(CliTest, InterruptWhilePublishingLeavesTheEndToThePublishing)
+{
+  if (!windows_tool()) GTEST_SKIP() << "a console break and sharing modes";
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string report = banner_text + report_text(44, 0, 480, 16, 1);
+  struct row {
+    const char* name;
+    bool let_go;
+    int status;
+    std::string out;
+    std::string text;
+  };
+  const row rows[] = {
+      {"let go: published", true, 0, report, expected_output("pal", tim)},
+      {"held on: not published", false, 1, report + write_failed_line,
+       previous_text},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / "out.h", std::string(previous_text));
+    held_file holder(dir, "out.h", "r");
+    ASSERT_TRUE(holder.held());
+    publishing_watch watch(dir);
+    ASSERT_TRUE(watch.ready());
+    running_program borven(tool_command({"in.tim", "out.h", "pal"}), dir);
+    EXPECT_TRUE(watch.began());
+    borven.interrupt();
+    if (r.let_go) {
+      EXPECT_EQ(holder.release(), 0);
+    }
+    const run_result run = borven.finish();
+    EXPECT_EQ(holder.release(), 0);
+
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.out, r.out);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), r.text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
+// The hidden and system attributes (`attrib +h +s`) of a replaced file stay;
+// a new file gets none of them.
+TEST_F(CliTest, ReplacedFileKeepsItsAttributes)
+{
+  if (!windows_tool()) GTEST_SKIP() << "Windows file attributes";
+  constexpr unsigned long hidden = 0x2;
+  constexpr unsigned long system = 0x4;
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  write_file(dir / "old.h", std::string(previous_text));
+  ASSERT_EQ(probe({"set-attributes", "old.h", "6"}, dir).status, 0);
+  const auto attributes = [this](const char* name) {
+    const run_result run = probe({"attributes", name}, dir);
+    return run.status == 0 ? std::stoul(run.out, nullptr, 16) : 0ul;
+  };
+  if ((attributes("old.h") & (hidden | system)) != (hidden | system))
+    GTEST_SKIP() << "this file system keeps no DOS attributes (Wine stores "
+                    "them as the extended attribute user.DOSATTRIB)";
+  EXPECT_EQ(run_borven({"in.tim", "old.h", "pal"}, dir).status, 0);
+  EXPECT_EQ(run_borven({"in.tim", "new.h", "pal"}, dir).status, 0);
+  EXPECT_EQ(as_text(read_file(dir / "old.h")), expected_output("pal", tim));
+  EXPECT_EQ(attributes("old.h") & (hidden | system), hidden | system);
+  EXPECT_EQ(attributes("new.h") & (hidden | system), 0ul);
+}
+
+// Names and labels reach the system exactly, an unpaired UTF-16 surrogate
+// too. A lossy conversion once made U+FFFD of it: the label changed, and
+// another file's name was read or written.
+TEST_F(CliTest, UnpairedSurrogatesAreKeptInNamesAndLabel)
+{
+  if (!windows_tool()) GTEST_SKIP() << "UTF-16 command lines";
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  // The tool's path on drive Z:, where Wine keeps the host's root.
+  std::string exe = "Z:" + tool().binary.string();
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  const std::string report = banner_text + report_text(44, 0, 480, 16, 1);
+
+  // The label, written in WTF-8: a lone surrogate as its own three bytes.
+  const run_result labelled =
+      probe({"run", exe, "in.tim", "out.h", "pal\\ud83d_\\udc00x"}, dir);
+  EXPECT_EQ(labelled.status, 0);
+  EXPECT_EQ(labelled.out, report);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")),
+            expected_output("pal\xed\xa0\xbd_\xed\xb0\x80x", tim));
+  fs::remove(dir / "out.h");
+
+  // Files named with U+FFFD where the arguments hold the surrogate.
+  const std::string replaced = "\xef\xbf\xbd";
+  write_file(dir / ("in" + replaced + ".tim"), std::string(previous_text));
+  write_file(dir / ("a" + replaced + "b.h"), std::string(previous_text));
+  const run_result wrong_input =
+      probe({"run", exe, "in\\ud800.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(wrong_input.status, 1);
+  EXPECT_EQ(wrong_input.out, banner_text + not_found_line);
+
+  const run_result output =
+      probe({"run", exe, "in.tim", "a\\ud800b.h", "pal"}, dir);
+  EXPECT_EQ(as_text(read_file(dir / ("a" + replaced + "b.h"))), previous_text);
+  // Wine cannot give a Linux file that name; NTFS can.
+  if (probe({"exists", "a\\ud800b.h"}, dir).status == 0) {
+    EXPECT_EQ(output.status, 0);
+    EXPECT_EQ(output.out, report);
+    EXPECT_EQ(probe({"copy", "a\\ud800b.h", "back.h"}, dir).status, 0);
+    EXPECT_EQ(as_text(read_file(dir / "back.h")), expected_output("pal", tim));
+  } else {
+    EXPECT_EQ(output.status, 1);
+    EXPECT_EQ(output.out, report + write_failed_line);
+    EXPECT_EQ(listing(dir),
+              (std::vector<std::string>{"a" + replaced + "b.h", "in.tim",
+                                        "in" + replaced + ".tim"}));
+  }
 }
 
 }  // namespace

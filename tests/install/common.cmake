@@ -116,3 +116,33 @@ function(check_dump work)
                         "the TIM holds\n${expected}")
   endif()
 endfunction()
+
+# Sends an error for each message of the tool's one table of them that
+# `text` lacks; `what` names the document.
+function(expect_every_message text what)
+  file(READ "${SOURCE_DIR}/src/run_control.h" header)
+  string(REGEX MATCHALL "\"(\\\\n)?[^\"\\\\]+\\\\n\"" messages "${header}")
+  if(messages STREQUAL "")
+    message(FATAL_ERROR "no messages found in src/run_control.h")
+  endif()
+  foreach(quoted IN LISTS messages)
+    string(REGEX REPLACE "^\"(\\\\n)?(.*)\\\\n\"$" "\\2" line "${quoted}")
+    string(FIND "${text}" "${line}" at)
+    if(at EQUAL -1)
+      message(SEND_ERROR "${what} lacks the message: ${line}")
+    endif()
+  endforeach()
+endfunction()
+
+# Configures `work`/src with the given settings and expects it to fail for
+# want of borven's package: the toolchain's root confines the search.
+function(expect_package_not_found work)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${work}/src"
+            -B "${work}/build" "-DBORVEN_WANTED=${SHORT_VERSION}" ${ARGN}
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+  if(status EQUAL 0 OR NOT err MATCHES "borven-config.cmake")
+    message(FATAL_ERROR "found inside the target's root:\n${err}")
+  endif()
+  file(REMOVE_RECURSE "${work}/build")
+endfunction()

@@ -31,14 +31,7 @@ elseif(ROUTE STREQUAL "prefix_path")
 elseif(ROUTE STREQUAL "no_find_root")
   # Shows that the toolchain re-roots the search, so that finding the tool
   # below is the option's doing.
-  execute_process(
-    COMMAND "${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${WORK}/src"
-            -B "${WORK}/build" ${settings} "-DCMAKE_PREFIX_PATH=${PREFIX}"
-            "-DBORVEN_WANTED=${SHORT_VERSION}"
-    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
-  if(status EQUAL 0 OR NOT err MATCHES "borven-config.cmake")
-    message(FATAL_ERROR "found inside the target's root:\n${err}")
-  endif()
+  expect_package_not_found("${WORK}" ${settings} "-DCMAKE_PREFIX_PATH=${PREFIX}")
   list(APPEND settings "-DCMAKE_PREFIX_PATH=${PREFIX}" -DBORVEN_NO_FIND_ROOT=ON)
 else()
   message(FATAL_ERROR "unknown route ${ROUTE}")

@@ -31,19 +31,7 @@ else()
   execute_process(COMMAND "${mandoc}" -Tascii -Owidth=200 "${page}"
                   OUTPUT_VARIABLE text RESULT_VARIABLE status)
 endif()
-# The tool's messages, as its one table of them spells them.
-file(READ "${SOURCE_DIR}/src/run_control.h" header)
-string(REGEX MATCHALL "\"(\\\\n)?[^\"\\\\]+\\\\n\"" messages "${header}")
-if(messages STREQUAL "")
-  message(FATAL_ERROR "no messages found in src/run_control.h")
-endif()
-foreach(quoted IN LISTS messages)
-  string(REGEX REPLACE "^\"(\\\\n)?(.*)\\\\n\"$" "\\2" line "${quoted}")
-  string(FIND "${text}" "${line}" at)
-  if(at EQUAL -1)
-    message(SEND_ERROR "the man page lacks the message: ${line}")
-  endif()
-endforeach()
+expect_every_message("${text}" "the man page")
 
 # Dated as the packages are: the day of the last commit, or SOURCE_DATE_EPOCH.
 include(${SOURCE_DIR}/cmake/source_epoch.cmake)

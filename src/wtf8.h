@@ -1,0 +1,13 @@
+// Lossless conversion between the UTF-16 that Windows hands out and the
+// byte strings the tool works with.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The WTF-8 form of `text`: exactly its UTF-8 when it is valid UTF-16, and
+/// an unpaired surrogate as its own three bytes, so no name is changed.
+std::string wtf8_from_utf16(std::u16string_view text);
+/// The UTF-16 units that wtf8_from_utf16 turned into `text`; a byte that no
+/// such form holds becomes U+FFFD.
+std::u16string utf16_from_wtf8(std::string_view text);

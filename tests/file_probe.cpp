@@ -1,0 +1,131 @@
+// Test helper for Windows: does what the host's suite cannot do from outside
+// Wine. Every name may hold \uXXXX, which stands for that one UTF-16 unit,
+// so names with unpaired surrogates can be made and passed on.
+//   file_probe run <program> <arg>...    runs it, ends with its status
+//   file_probe copy <from> <to>          copies a file's bytes
+//   file_probe exists <name>             status 0 when it exists, else 1
+//   file_probe attributes <name>         prints the attribute word in hex
+//   file_probe set-attributes <name> <hex>
+//   file_probe wait-closed <pattern>     says "ready", then prints the name
+//                                        of a matching file once no program
+//                                        holds it without sharing it
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <string>
+
+namespace {
+
+std::wstring unescape(const wchar_t* text)
+{
+  std::wstring units;
+  for (const wchar_t* at = text; *at != L'\0'; ++at) {
+    if (at[0] == L'\\' && at[1] == L'u' && std::iswxdigit(at[2]) &&
+        std::iswxdigit(at[3]) && std::iswxdigit(at[4]) &&
+        std::iswxdigit(at[5])) {
+      units.push_back(static_cast<wchar_t>(
+          std::wcstoul(std::wstring(at + 2, 4).c_str(), nullptr, 16)));
+      at += 5;
+    } else {
+      units.push_back(*at);
+    }
+  }
+  return units;
+}
+
+// As the C runtime's command-line parser will split it again.
+std::wstring quoted(const std::wstring& arg)
+{
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    return arg;
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    text.push_back(c);
+  }
+  text.append(2 * backslashes, L'\\');
+  return text + L"\"";
+}
+
+int run(int argc, wchar_t** argv)
+{
+  std::wstring command;
+  for (int i = 0; i < argc; ++i)
+    command += (i == 0 ? L"" : L" ") + quoted(unescape(argv[i]));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &process))
+    return 125;
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 125;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
+
+// Says "ready", then waits for a file matching `pattern` that no program
+// holds open without sharing it, and prints its name; gives up after about
+// half a minute.
+int wait_closed(const std::wstring& pattern)
+{
+  constexpr DWORD share_all =
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  constexpr int most_tries = 30000;
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  const std::wstring::size_type slash = pattern.find_last_of(L"\\/");
+  const std::wstring folder =
+      slash == std::wstring::npos ? L"" : pattern.substr(0, slash + 1);
+  for (int tries = 0; tries < most_tries; ++tries, ::Sleep(1)) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    ::FindClose(search);
+    const std::wstring name = folder + found.cFileName;
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, share_all,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    ::CloseHandle(file);
+    std::printf("%ls\n", found.cFileName);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+  if (argc < 3) return 2;
+  const std::wstring verb = argv[1];
+  const std::wstring name = unescape(argv[2]);
+  if (verb == L"run") return run(argc - 2, argv + 2);
+  if (verb == L"copy" && argc == 4)
+    return ::CopyFileW(name.c_str(), unescape(argv[3]).c_str(), FALSE) ? 0 : 1;
+  if (verb == L"exists" && argc == 3)
+    return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES ? 0
+                                                                         : 1;
+  if (verb == L"attributes" && argc == 3) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 1;
+    std::printf("%08lx\n", static_cast<unsigned long>(attributes));
+    return 0;
+  }
+  if (verb == L"set-attributes" && argc == 4) {
+    const DWORD attributes = std::wcstoul(argv[3], nullptr, 16);
+    return ::SetFileAttributesW(name.c_str(), attributes) ? 0 : 1;
+  }
+  if (verb == L"wait-closed" && argc == 3) return wait_closed(argv[2]);
+  return 2;
+}

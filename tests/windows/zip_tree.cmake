@@ -1,0 +1,59 @@
+# The unzipped ZIP holds exactly the install, and its documents are a
+# Windows user's: CR LF line ends, and every message the tool prints.
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+find_unzipped_zip()
+
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(SORT expected)
+file(GLOB_RECURSE found RELATIVE "${root}" LIST_DIRECTORIES false "${root}/*")
+list(SORT found)
+if(NOT found STREQUAL expected)
+  list(JOIN found "\n  " found_lines)
+  list(JOIN expected "\n  " expected_lines)
+  message(FATAL_ERROR "unzipped:\n  ${found_lines}\nexpected:\n  ${expected_lines}")
+endif()
+cmake_path(GET root FILENAME folder)
+if(NOT folder STREQUAL "borven-${VERSION}-win64")
+  message(FATAL_ERROR "the ZIP's folder is ${folder}")
+endif()
+
+# A file's bytes as "4d 49 54 ...", each followed by a space, so that a
+# match of whole bytes cannot start inside one: file(READ) without HEX drops
+# every CR.
+function(spaced_bytes path out_var)
+  file(READ "${path}" hex HEX)
+  string(REGEX REPLACE "(..)" "\\1 " spaced "${hex}")
+  set(${out_var} "${spaced}" PARENT_SCOPE)
+endfunction()
+
+# CR LF on every line, a final one included, and no other line end.
+foreach(document IN ITEMS README.txt LICENSE.txt)
+  spaced_bytes("${root}/${document}" bytes)
+  string(REPLACE "0d 0a " "" bare "${bytes}")
+  if(bare MATCHES "(^| )0[ad] " OR NOT bytes MATCHES "0d 0a $")
+    message(SEND_ERROR "${document} has a line end other than CR LF")
+  endif()
+endforeach()
+# The licence is LICENSE itself.
+spaced_bytes("${SOURCE_DIR}/LICENSE" licence)
+string(REPLACE "0a " "0d 0a " licence "${licence}")
+spaced_bytes("${root}/LICENSE.txt" zipped_licence)
+if(NOT zipped_licence STREQUAL licence)
+  message(SEND_ERROR "LICENSE.txt is not LICENSE with CR LF")
+endif()
+
+# The README is the Windows one, of this version, and lists every message
+# as the tool's own table spells it.
+file(READ "${root}/README.txt" readme)
+foreach(wanted IN ITEMS "BORVEN ${VERSION} for Windows"
+                        "find_package(borven ${SHORT_VERSION} CONFIG REQUIRED)"
+                        "if errorlevel 1" "$LASTEXITCODE" "-Dborven_DIR=")
+  string(FIND "${readme}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "README.txt lacks: ${wanted}")
+  endif()
+endforeach()
+if(readme MATCHES "\\./build/borven|man borven")
+  message(SEND_ERROR "README.txt speaks to Linux users: ${CMAKE_MATCH_0}")
+endif()
+expect_every_message("${readme}" "README.txt")
