@@ -6,23 +6,15 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#endif
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/xattr.h>
-#endif
-
 #include "host_files.h"
+#include "posix_file_attributes.h"
 #include "posix_output_path.h"
 #include "posix_temp_file.h"
 #include "tim_reader.h"
@@ -40,16 +32,6 @@ enum class output_kind {
   named,        // a named temporary beside the target, renamed at the end
 };
 
-#if defined(__linux__)
-// An extended attribute as read from the old file.
-struct attribute {
-  std::string name;
-  std::string value;
-};
-#else
-struct attribute {};  // none are kept there
-#endif
-
 struct pending_output {
   output_kind kind = output_kind::none;
   // The output's directory, open, so that every later step names files in
@@ -61,7 +43,7 @@ struct pending_output {
   struct stat old {};     // that file's status, when it did
   // Its attributes, read once before the input: parallel runs may replace
   // it before this run's temporary is made.
-  std::vector<attribute> attributes;
+  std::vector<file_attribute> attributes;
   // Room to set aside once a named temporary is made.
   std::uint64_t reservation = 0;
   // Where the system allows, the text goes to a file without a name, which
@@ -106,64 +88,8 @@ enum class target_kind { unusable, missing, regular, in_place, vanished };
 constexpr int max_looks = 100;
 constexpr long look_pause_ns = 1000000;
 
-// The directory's mode and owner, and whether it is append-only or
-// immutable.
-struct directory_facts {
-  struct stat info {};
-  bool append_only = false;
-  bool immutable = false;
-};
-
-// Asked by statx where the system has it: the flags come without opening
-// anything.
-bool read_directory(int directory, directory_facts& facts)
-{
-#ifdef STATX_ATTR_APPEND
-  struct statx status {};
-  if (::statx(directory, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &status) ==
-      0) {
-    facts.info.st_mode = status.stx_mode;
-    facts.info.st_uid = status.stx_uid;
-    facts.append_only = (status.stx_attributes & STATX_ATTR_APPEND) != 0;
-    facts.immutable = (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
-    return true;
-  }
-#endif
-  return ::fstat(directory, &facts.info) == 0;
-}
-
-// An append-only or immutable file cannot be renamed over.
-bool file_is_fixed(int directory, const char* name)
-{
-#ifdef STATX_ATTR_APPEND
-  struct statx status {};
-  return ::statx(directory, name, AT_SYMLINK_NOFOLLOW, 0, &status) == 0 &&
-         (status.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) !=
-             0;
-#else
-  (void)directory;
-  (void)name;
-  return false;
-#endif
-}
-
-// The privilege that a sticky directory yields to.
-bool may_override_sticky()
-{
-#ifdef __linux__
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capget, &header, data) == 0)
-    return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
-#endif
-  return ::geteuid() == 0;
-}
-
 // One look at the target. Every refusal the system would give later, at the
 // rename or at a shell's `>`, is given here, before the input is read.
-target_kind read_attributes(const pending_output& out, const struct stat& seen,
-                            std::vector<attribute>& attributes);
-
 target_kind look_at_target(pending_output& out,
                            const directory_facts& directory, bool seen,
                            struct stat& info)
@@ -190,8 +116,15 @@ target_kind look_at_target(pending_output& out,
       file_is_fixed(out.directory, name))
     return target_kind::unusable;
   // Read now, before the input, and of this same file.
-  out.attributes.clear();
-  return read_attributes(out, info, out.attributes);
+  switch (read_attributes(out.directory, out.name, info, out.attributes)) {
+    case attributes_read::done:
+      return target_kind::regular;
+    case attributes_read::vanished:
+      return target_kind::vanished;
+    case attributes_read::failed:
+      break;
+  }
+  return target_kind::unusable;
 }
 
 // Opens the target's directory into `out` and says what stands at the
@@ -209,7 +142,7 @@ target_kind inspect_target(pending_output& out, const std::string& path,
   out.directory = ::open(directory_of(path).c_str(), directory_flags);
   directory_facts directory;
   if (out.directory < 0 || !name_fits(out.directory, out.name) ||
-      !read_directory(out.directory, directory))
+      !read_directory_facts(out.directory, directory))
     return target_kind::unusable;
   // A name once seen is never taken for a missing one: that would publish
   // a new file's mode over the old file's.
@@ -255,170 +188,6 @@ int create_unnamed(pending_output& out, mode_t mode)
   return -1;
 }
 
-#if defined(__linux__)
-// Copied: user.* (the user's own notes; NTFS streams through ntfs-3g) and
-// system.* (the ACL, in the form the file system keeps it, such as
-// system.posix_acl_access or system.nfs4_acl). Left to the system:
-// security.* (a label its policy gives each new file, or file capabilities,
-// which like a set-user-ID bit must never reach a header) and trusted.*
-// (kept by system services for their own ends); both need privileges.
-bool is_kept_name(const std::string& name)
-{
-  return name.compare(0, 9, "security.") != 0 &&
-         name.compare(0, 8, "trusted.") != 0;
-}
-
-constexpr char posix_acl_name[] = "system.posix_acl_access";
-
-// The names listed at `path`, or of `fd` when path is null; false when
-// they cannot be listed. A file system without attributes lists none.
-bool list_names(const char* path, int fd, std::vector<std::string>& names)
-{
-  std::string list(256, '\0');
-  for (;;) {
-    const ssize_t got = path != nullptr
-                            ? ::listxattr(path, list.data(), list.size())
-                            : ::flistxattr(fd, list.data(), list.size());
-    if (got >= 0) {
-      list.resize(static_cast<std::size_t>(got));
-      break;
-    }
-    if (errno == ENOTSUP || errno == ENOSYS) return true;
-    if (errno != ERANGE) return false;
-    list.resize(list.size() * 4);
-  }
-  for (std::size_t at = 0; at < list.size();) {
-    const std::string name = list.substr(at, list.find('\0', at) - at);
-    at += name.size() + 1;
-    if (!name.empty() && is_kept_name(name)) names.push_back(name);
-  }
-  return true;
-}
-
-// The kept attributes of the old file, `seen` a moment ago: regular, or
-// unusable when one cannot be read (then it cannot be kept), or vanished
-// when another file stands there by now. Through /proc an O_PATH descriptor
-// serves, so that a write-only file needs no open; without /proc the file is
-// opened for reading.
-target_kind read_attributes(const pending_output& out, const struct stat& seen,
-                            std::vector<attribute>& attributes)
-{
-  const bool through_proc = ::access("/proc/self/fd", X_OK) == 0;
-  const int fd =
-      ::openat(out.directory, out.name.c_str(),
-               (through_proc ? O_PATH : O_RDONLY | O_NONBLOCK | O_NOCTTY) |
-                   O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT ? target_kind::vanished : target_kind::unusable;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_dev != seen.st_dev ||
-      info.st_ino != seen.st_ino) {
-    ::close(fd);
-    return target_kind::vanished;  // replaced by another run since
-  }
-  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
-  const char* path = through_proc ? proc_path.c_str() : nullptr;
-  std::vector<std::string> names;
-  bool ok = list_names(path, fd, names);
-  for (std::size_t i = 0; ok && i < names.size(); ++i) {
-    attribute kept{names[i], std::string(256, '\0')};
-    ssize_t got;
-    while ((got = path != nullptr
-                      ? ::getxattr(path, kept.name.c_str(), kept.value.data(),
-                                   kept.value.size())
-                      : ::fgetxattr(fd, kept.name.c_str(), kept.value.data(),
-                                    kept.value.size())) < 0 &&
-           errno == ERANGE)
-      kept.value.resize(kept.value.size() * 4);
-    ok = got >= 0;
-    if (ok) kept.value.resize(static_cast<std::size_t>(got));
-    attributes.push_back(kept);
-  }
-  // Through a file system that names files by path (FUSE), a file that
-  // was renamed over meanwhile has no attributes to list any more.
-  const bool gone = !ok && errno == ENOENT;
-  ::close(fd);
-  if (ok) return target_kind::regular;
-  return gone ? target_kind::vanished : target_kind::unusable;
-}
-
-bool has_name(const std::vector<attribute>& attributes, const std::string& name)
-{
-  return std::any_of(attributes.begin(), attributes.end(),
-                     [&](const attribute& a) { return a.name == name; });
-}
-
-// Gives the new file the old one's attributes and takes away any other it
-// got (a default ACL of the directory gives it one); the ACL goes only in
-// the call whose `acl_turn` is true, the rest in the other.
-bool copy_attributes(int fd, const std::vector<attribute>& attributes,
-                     bool acl_turn)
-{
-  if (!acl_turn) {
-    std::vector<std::string> present;
-    if (!list_names(nullptr, fd, present)) return false;
-    for (const std::string& name : present)
-      if (!has_name(attributes, name) && ::fremovexattr(fd, name.c_str()) != 0)
-        return false;
-  }
-  for (const attribute& a : attributes)
-    if ((a.name == posix_acl_name) == acl_turn &&
-        ::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
-      return false;
-  return true;
-}
-#else
-// Other systems spell the attribute calls their own way; only the mode and
-// the owner are kept there.
-constexpr char posix_acl_name[] = "";
-target_kind read_attributes(const pending_output&, const struct stat&,
-                            std::vector<attribute>&)
-{
-  return target_kind::regular;
-}
-bool has_name(const std::vector<attribute>&, const char*) { return false; }
-bool copy_attributes(int, const std::vector<attribute>&, bool) { return true; }
-#endif
-
-// A replaced file keeps its mode, ACL and attributes, its owner for root
-// and its group for root or a member of it (README "An existing output
-// file"). A file system that stores no modes gives every file the same
-// one, so the check passes there; a mode or attribute it could store but
-// did not fails the run.
-bool keep_attributes(int fd, const pending_output& out,
-                     const std::vector<attribute>& attributes)
-{
-  const struct stat& old = out.old;
-  struct stat now {};
-  if (::fstat(fd, &now) != 0) return false;
-  // A set-user-ID bit on a header would be a program that runs as its owner.
-  mode_t wanted = old.st_mode & 07777 & ~mode_t{S_ISUID};
-  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-    // Changing the owner may clear the set-id bits: the mode comes after.
-    if (::geteuid() == 0) {
-      if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0 ||
-          now.st_uid != old.st_uid || now.st_gid != old.st_gid)
-        return false;
-    } else if (now.st_gid != old.st_gid &&
-               (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 ||
-                ::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)) {
-      // Without its group the bit would hand the user's own group on.
-      wanted &= ~mode_t{S_ISGID};
-    }
-  }
-  // The file was made for its owner alone; with an ACL coming, the group's
-  // and others' bits are the ACL's to give, after the mode (a mode set after
-  // it would recompute its mask), so no one has more access meanwhile.
-  const bool has_acl = has_name(attributes, posix_acl_name);
-  if (!copy_attributes(fd, attributes, false)) return false;
-  const mode_t first = has_acl ? wanted & ~mode_t{077} : wanted;
-  // A file system without modes may refuse this or accept it and change
-  // nothing, so its result is not the test: the read-back is.
-  if ((now.st_mode & 07777) != first) ::fchmod(fd, first);
-  return copy_attributes(fd, attributes, true) && ::fstat(fd, &now) == 0 &&
-         (now.st_mode & 07777) == wanted;
-}
-
 // Drops the unpublished file: an unnamed one goes with its last descriptor,
 // a named one is unlinked.
 void drop_replacement(pending_output& out)
@@ -433,7 +202,7 @@ void drop_replacement(pending_output& out)
 int make_named_temp(const pending_output& out)
 {
   const int fd = create_named_temp(out.directory, out.replaces ? 0600 : 0666);
-  if (fd < 0 || !out.replaces || keep_attributes(fd, out, out.attributes))
+  if (fd < 0 || !out.replaces || keep_attributes(fd, out.old, out.attributes))
     return fd;
   ::close(fd);
   remove_named_temp();
@@ -474,7 +243,7 @@ std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
   }
   out.kind = output_kind::unnamed;
   std::FILE* stream = nullptr;
-  if (!out.replaces || keep_attributes(fd, out, out.attributes))
+  if (!out.replaces || keep_attributes(fd, out.old, out.attributes))
     stream = ::fdopen(fd, "wb");
   if (stream == nullptr) {
     ::close(fd);

@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #ifdef __linux__
+#include <linux/capability.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #endif
 #include <unistd.h>
 
@@ -225,4 +227,50 @@ bool sticky_keeps(const struct stat& directory, const struct stat& file,
 {
   return (directory.st_mode & S_ISVTX) != 0 && file.st_uid != caller &&
          directory.st_uid != caller;
+}
+
+// Asked by statx where the system has it: the flags come without opening
+// anything.
+bool read_directory_facts(int directory, directory_facts& facts)
+{
+#ifdef STATX_ATTR_APPEND
+  struct statx status {};
+  if (::statx(directory, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &status) ==
+      0) {
+    facts.info.st_mode = status.stx_mode;
+    facts.info.st_uid = status.stx_uid;
+    facts.append_only = (status.stx_attributes & STATX_ATTR_APPEND) != 0;
+    facts.immutable = (status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    return true;
+  }
+#endif
+  return ::fstat(directory, &facts.info) == 0;
+}
+
+// An append-only or immutable file cannot be renamed over.
+bool file_is_fixed(int directory, const char* name)
+{
+#ifdef STATX_ATTR_APPEND
+  struct statx status {};
+  return ::statx(directory, name, AT_SYMLINK_NOFOLLOW, 0, &status) == 0 &&
+         (status.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) !=
+             0;
+#else
+  (void)directory;
+  (void)name;
+  return false;
+#endif
+}
+
+// CAP_FOWNER, asked of the kernel: root without it is held by the sticky
+// bit too.
+bool may_override_sticky()
+{
+#ifdef __linux__
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) == 0)
+    return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
+#endif
+  return ::geteuid() == 0;
 }

@@ -1,7 +1,8 @@
 // Where a POSIX output path leads: its tidy spelling, the process's own
 // descriptors it may name, the links it goes through, the names its
-// directory takes, and the kernel's rules for shared directories on the
-// way. Nothing here opens or changes the output.
+// directory takes, the kernel's rules for shared directories on the way,
+// and the flags that keep a file from being replaced. Nothing here opens or
+// changes the output.
 #pragma once
 
 #include <sys/stat.h>
@@ -50,6 +51,19 @@ bool open_is_protected(const struct stat& directory, const struct stat& file,
 /// `caller` rename over or remove `file`.
 bool sticky_keeps(const struct stat& directory, const struct stat& file,
                   uid_t caller);
+/// True where the process may rename over what sticky_keeps keeps.
+bool may_override_sticky();
+
+/// An output directory's mode and owner, and the flags that refuse changes.
+struct directory_facts {
+  struct stat info {};
+  bool append_only = false;  // nothing in it may be renamed or removed
+  bool immutable = false;    // nothing in it may change at all
+};
+/// The facts of the open `directory`; false when they cannot be read.
+bool read_directory_facts(int directory, directory_facts& facts);
+/// True when `name` in `directory` is append-only or immutable.
+bool file_is_fixed(int directory, const char* name);
 
 /// True when the file system of the open `directory` takes `name`.
 bool name_fits(int directory, const std::string& name);
