@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+/// Has commit_output leave an existing regular file that already holds the
+/// new text exactly as it is, time stamp included, and drop the new file; for
+/// a build step whose build tool looks at the time stamp again. Before a run.
+void keep_identical_output();
 /// Sets up the process for a run, before anything is written.
 void prepare_run();
 /// Opens the input for binary reading; null when that fails or the path is a

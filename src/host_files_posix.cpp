@@ -7,9 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,14 +48,17 @@ struct pending_output {
   std::vector<file_attribute> attributes;
   // Room to set aside once a named temporary is made.
   std::uint64_t reservation = 0;
-  // Where the system allows, the text goes to a file without a name, which
-  // gets one only when complete: then even SIGKILL, which no handler sees,
-  // leaves nothing behind.
-  int unnamed_fd = -1;
+  // The new file, open for reading and writing past the stream's close:
+  // where the system allows it has no name and gets one only when complete
+  // (then even SIGKILL, which no handler sees, leaves nothing behind), and
+  // its text can be read back to compare with the old file's.
+  int new_fd = -1;
 };
 
 // The one output of a run; the host functions below hand it to each step.
 pending_output output;
+// Set by keep_identical_output; the tool itself never sets it.
+bool keep_identical = false;
 int input_fd = -1;
 struct stat input_info {};
 
@@ -177,10 +182,10 @@ int create_unnamed(pending_output& out, mode_t mode)
 #ifdef O_TMPFILE
   if (::access("/proc/self/fd", X_OK) != 0) return -1;
   const int fd =
-      ::openat(out.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+      ::openat(out.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) return -1;
-  out.unnamed_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (out.unnamed_fd >= 0) return fd;
+  out.new_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (out.new_fd >= 0) return fd;
   ::close(fd);
 #else
   (void)mode;
@@ -192,8 +197,8 @@ int create_unnamed(pending_output& out, mode_t mode)
 // a named one is unlinked.
 void drop_replacement(pending_output& out)
 {
-  if (out.unnamed_fd >= 0) ::close(out.unnamed_fd);
-  out.unnamed_fd = -1;
+  if (out.new_fd >= 0) ::close(out.new_fd);
+  out.new_fd = -1;
   remove_named_temp();
 }
 
@@ -274,7 +279,7 @@ enum class naming { published, temp_named, failed };
 // otherwise a temporary name, renamed over the target right after.
 naming name_unnamed_file(const pending_output& out)
 {
-  const std::string fd_path = "/proc/self/fd/" + std::to_string(out.unnamed_fd);
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(out.new_fd);
   if (!out.replaces) {
     if (::linkat(AT_FDCWD, fd_path.c_str(), out.directory, out.name.c_str(),
                  AT_SYMLINK_FOLLOW) == 0)
@@ -283,6 +288,51 @@ naming name_unnamed_file(const pending_output& out)
   }
   return link_named_temp(fd_path.c_str(), out.directory) ? naming::temp_named
                                                          : naming::failed;
+}
+
+// Up to `size` bytes of `fd` from `at` on, however short the reads are;
+// fewer only at the end of the file or on an error.
+std::size_t read_at(int fd, unsigned char* into, std::size_t size, off_t at)
+{
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t part =
+        ::pread(fd, into + got, size - got, at + static_cast<off_t>(got));
+    if (part > 0)
+      got += static_cast<std::size_t>(part);
+    else if (part == 0 || errno != EINTR)
+      break;
+  }
+  return got;
+}
+
+// True when the file at the target now is a regular one holding exactly the
+// new file's bytes. It is opened for reading only; one that cannot be read
+// is taken as different, and replaced as usual.
+bool target_holds_new_text(const pending_output& out)
+{
+  struct stat new_info {};
+  if (::fstat(out.new_fd, &new_info) != 0) return false;
+  const int old_fd =
+      ::openat(out.directory, out.name.c_str(),
+               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old_fd < 0) return false;
+  struct stat old_info {};
+  bool same = ::fstat(old_fd, &old_info) == 0 && S_ISREG(old_info.st_mode) &&
+              old_info.st_size == new_info.st_size;
+  constexpr std::size_t compare_block = 8192;
+  unsigned char old_bytes[compare_block];
+  unsigned char new_bytes[compare_block];
+  for (off_t at = 0; same && at < new_info.st_size;
+       at += static_cast<off_t>(compare_block)) {
+    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(
+        new_info.st_size - at, static_cast<off_t>(compare_block)));
+    same = read_at(old_fd, old_bytes, want, at) == want &&
+           read_at(out.new_fd, new_bytes, want, at) == want &&
+           std::memcmp(old_bytes, new_bytes, want) == 0;
+  }
+  ::close(old_fd);
+  return same;
 }
 
 // Puts the named temporary in the target's place.
@@ -298,6 +348,8 @@ bool rename_over_target(const pending_output& out)
 }
 
 }  // namespace
+
+void keep_identical_output() { keep_identical = true; }
 
 void prepare_run()
 {
@@ -339,11 +391,7 @@ bool output_replaces_tim()
                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   unsigned char first[4];
-  std::size_t got = 0;
-  ssize_t part = 0;
-  while (got < sizeof first &&
-         (part = ::read(fd, first + got, sizeof first - got)) > 0)
-    got += static_cast<std::size_t>(part);
+  const std::size_t got = read_at(fd, first, sizeof first, 0);
   ::close(fd);
   return got == sizeof first &&
          le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
@@ -400,9 +448,10 @@ bool start_output_text(std::FILE* stream)
   reserve_room(fd, output.reservation);
   // The stream is unbuffered and nothing went through it yet: from now on
   // its descriptor is the temporary's.
+  // The temporary's own descriptor stays open, to read the text back.
+  output.new_fd = fd;
   const int stream_fd = ::fileno(stream);
   const bool moved = ::dup2(fd, stream_fd) == stream_fd;
-  ::close(fd);
   if (moved) ::fcntl(stream_fd, F_SETFD, FD_CLOEXEC);
   return moved;
 }
@@ -424,10 +473,14 @@ bool commit_output()
   // signal: held until the process ends, a signal cannot turn a published
   // file into a reported failure.
   block_cleanup_signals(nullptr);
+  if (keep_identical && output.replaces && target_holds_new_text(output)) {
+    drop_replacement(output);
+    return true;  // the old file already holds the text, untouched
+  }
   if (output.kind == output_kind::unnamed) {
     const naming named = name_unnamed_file(output);
-    ::close(output.unnamed_fd);
-    output.unnamed_fd = -1;
+    ::close(output.new_fd);
+    output.new_fd = -1;
     if (named != naming::temp_named) return named == naming::published;
     output.kind = output_kind::named;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host_files.h"
@@ -36,6 +37,8 @@ std::wstring target_path;
 BY_HANDLE_FILE_INFORMATION input_info{};
 bool input_on_disk = false;
 bool replacing = false;
+// Set by keep_identical_output; the tool itself never sets it.
+bool keep_identical = false;
 DWORD new_attributes = FILE_ATTRIBUTE_NORMAL;
 
 // The console control handler runs on a thread of its own. It holds this
@@ -178,6 +181,55 @@ bool publish_once()
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+// Up to `size` bytes from where `handle` stands, however short the reads
+// are; fewer only at the end of the file or on an error.
+DWORD read_up_to(HANDLE handle, unsigned char* into, DWORD size)
+{
+  DWORD got = 0;
+  DWORD part = 0;
+  while (got < size &&
+         ::ReadFile(handle, into + got, size - got, &part, nullptr) && part > 0)
+    got += part;
+  return got;
+}
+
+HANDLE open_for_reading(const std::wstring& path)
+{
+  return ::CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// True when the target is a file on a disk holding exactly the temporary's
+// bytes. Both are opened for reading only; a target that cannot be read is
+// taken as different, and replaced as usual.
+bool target_holds_new_text()
+{
+  const HANDLE old_file = open_for_reading(target_path);
+  if (old_file == INVALID_HANDLE_VALUE) return false;
+  const HANDLE new_file = open_for_reading(temp_path);
+  LARGE_INTEGER old_size{};
+  LARGE_INTEGER new_size{};
+  bool same = new_file != INVALID_HANDLE_VALUE &&
+              ::GetFileType(old_file) == FILE_TYPE_DISK &&
+              ::GetFileSizeEx(old_file, &old_size) &&
+              ::GetFileSizeEx(new_file, &new_size) &&
+              old_size.QuadPart == new_size.QuadPart;
+  constexpr DWORD compare_block = 8192;
+  unsigned char old_bytes[compare_block];
+  unsigned char new_bytes[compare_block];
+  for (LONGLONG left = new_size.QuadPart; same && left > 0;
+       left -= compare_block) {
+    const auto want =
+        static_cast<DWORD>(std::min<LONGLONG>(left, compare_block));
+    same = read_up_to(old_file, old_bytes, want) == want &&
+           read_up_to(new_file, new_bytes, want) == want &&
+           std::memcmp(old_bytes, new_bytes, want) == 0;
+  }
+  if (new_file != INVALID_HANDLE_VALUE) ::CloseHandle(new_file);
+  ::CloseHandle(old_file);
+  return same;
+}
+
 HANDLE create_temp_beside(const std::wstring& target, DWORD attributes)
 {
   const std::wstring prefix = directory_prefix(target);
@@ -205,6 +257,8 @@ HANDLE create_temp_beside(const std::wstring& target, DWORD attributes)
 
 // Windows has no signals that a write could raise; a console's break
 // events come to the handler from the start.
+void keep_identical_output() { keep_identical = true; }
+
 void prepare_run()
 {
   ::InitializeCriticalSection(&end_guard);
@@ -250,15 +304,11 @@ bool is_input_file(const char* path)
 bool output_replaces_tim()
 {
   if (!replacing || !temp_exists) return false;
-  const HANDLE handle =
-      ::CreateFileW(target_path.c_str(), GENERIC_READ, share_all, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = open_for_reading(target_path);
   if (handle == INVALID_HANDLE_VALUE) return false;
   unsigned char first[4];
-  DWORD got = 0;
   const bool tim = ::GetFileType(handle) == FILE_TYPE_DISK &&
-                   ::ReadFile(handle, first, sizeof first, &got, nullptr) &&
-                   got == sizeof first &&
+                   read_up_to(handle, first, sizeof first) == sizeof first &&
                    le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
   ::CloseHandle(handle);
   return tim;
@@ -350,6 +400,10 @@ bool commit_output()
 {
   decide_end();
   if (!temp_exists) return true;
+  if (keep_identical && replacing && target_holds_new_text()) {
+    discard_output();
+    return true;  // the old file already holds the text, untouched
+  }
   const ULONGLONG give_up_at = ::GetTickCount64() + publish_patience_ms;
   DWORD pause_ms = 1;
   while (!publish_once()) {

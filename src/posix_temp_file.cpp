@@ -149,7 +149,7 @@ int create_named_temp(int directory, mode_t mode)
   for (int attempt = 0; attempt < max_name_tries; ++attempt) {
     step_temp_name(directory);
     fd = ::openat(directory, temp_name,
-                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) break;
   }
   if (fd >= 0) temp_named = 1;

@@ -9,8 +9,8 @@
 void block_cleanup_signals(sigset_t* saved);
 /// Puts back a mask that block_cleanup_signals saved.
 void restore_signal_mask(const sigset_t& saved);
-/// Creates a fresh named temporary in `directory`, open for writing, and has
-/// the cleanup signals remove it; -1 on failure.
+/// Creates a fresh named temporary in `directory`, open for reading and
+/// writing, and has the cleanup signals remove it; -1 on failure.
 int create_named_temp(int directory, mode_t mode);
 /// Links the open file at `fd_path` into `directory` under a fresh temporary
 /// name; the caller blocks the cleanup signals for good first.

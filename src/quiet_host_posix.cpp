@@ -1,7 +1,5 @@
 // POSIX side of the quiet build step: the tool's entry run in a forked child,
 // its console read through a pipe.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host_files.h"
 #include "quiet_host.h"
 #include "quiet_step.h"
 #include "run_control.h"
@@ -39,7 +38,8 @@ bool read_all(int fd, std::string& text)
 
 }  // namespace
 
-int run_tool_captured(const std::vector<std::string>& args, std::string& text)
+int run_tool_captured(const std::vector<std::string>& args,
+                      identical_header identical, std::string& text)
 {
   int ends[2];
   if (::pipe(ends) != 0) {
@@ -61,6 +61,7 @@ int run_tool_captured(const std::vector<std::string>& args, std::string& text)
         ::dup2(ends[1], STDERR_FILENO) < 0)
       ::_exit(127);
     ::close(ends[1]);
+    if (identical == identical_header::keep) keep_identical_output();
     std::vector<std::string> tool_args = {"borven"};
     tool_args.insert(tool_args.end(), args.begin(), args.end());
     std::vector<char*> argv(tool_args.size() + 1, nullptr);
@@ -83,37 +84,6 @@ int run_tool_captured(const std::vector<std::string>& args, std::string& text)
   text += "borven ended by signal " + std::to_string(WTERMSIG(status)) + "\n";
   return -1;
 }
-
-bool is_plain_file(const std::string& path)
-{
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool read_whole_file(const std::string& path, std::string& contents)
-{
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  contents.clear();
-  const bool whole = read_all(fd, contents);
-  ::close(fd);
-  return whole;
-}
-
-std::string temporary_beside(const std::string& path)
-{
-  return path + ".borven-quiet-" + std::to_string(::getpid()) + ".tmp";
-}
-
-bool replace_file(const std::string& from, const std::string& to)
-{
-  struct stat info {};
-  if (::stat(to.c_str(), &info) == 0)
-    ::chmod(from.c_str(), info.st_mode & 07777);
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 void write_console(std::FILE* stream, const std::string& text)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host_files.h"
 #include "quiet_host.h"
 #include "quiet_step.h"
 #include "run_control.h"
@@ -19,8 +20,10 @@
 namespace {
 
 constexpr DWORD read_block = 4096;
-// The first argument of the second start, which runs the tool itself.
+// The first argument of the second start, which runs the tool itself: as
+// it runs alone, or leaving a header that holds the new text untouched.
 constexpr char run_tool_mode[] = "--run-tool";
+constexpr char run_tool_keeping_mode[] = "--run-tool-keeping";
 
 // Paths are WTF-8 inside, as the tool's entry has them: a name with an
 // unpaired surrogate reaches the wide file functions unchanged.
@@ -66,7 +69,8 @@ std::string last_error(const std::string& what)
 
 }  // namespace
 
-int run_tool_captured(const std::vector<std::string>& args, std::string& text)
+int run_tool_captured(const std::vector<std::string>& args,
+                      identical_header identical, std::string& text)
 {
   std::wstring self(MAX_PATH, L'\0');
   for (;;) {
@@ -96,7 +100,8 @@ int run_tool_captured(const std::vector<std::string>& args, std::string& text)
   std::wstring line;
   append_quoted(line, self);
   line += L' ';
-  line += widen(run_tool_mode);
+  line += widen(identical == identical_header::keep ? run_tool_keeping_mode
+                                                    : run_tool_mode);
   for (const std::string& arg : args) {
     line += L' ';
     append_quoted(line, widen(arg));
@@ -130,46 +135,6 @@ int run_tool_captured(const std::vector<std::string>& args, std::string& text)
   return static_cast<int>(status);
 }
 
-bool is_plain_file(const std::string& path)
-{
-  const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-           FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
-bool read_whole_file(const std::string& path, std::string& contents)
-{
-  std::FILE* file = ::_wfopen(widen(path).c_str(), L"rb");
-  if (file == nullptr) return false;
-  contents.clear();
-  char block[read_block];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-    contents.append(block, got);
-  const bool whole = std::ferror(file) == 0;
-  std::fclose(file);
-  return whole;
-}
-
-std::string temporary_beside(const std::string& path)
-{
-  return path + ".borven-quiet-" + std::to_string(::GetCurrentProcessId()) +
-         ".tmp";
-}
-
-bool replace_file(const std::string& from, const std::string& to)
-{
-  return ::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-void remove_file(const std::string& path)
-{
-  ::DeleteFileW(widen(path).c_str());
-}
-
 void write_console(std::FILE* stream, const std::string& text)
 {
   // The tool's lines already end in CR LF here; text mode would double the CR.
@@ -182,7 +147,9 @@ int wmain(int argc, wchar_t** argv)
 {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
-  if (!args.empty() && args[0] == run_tool_mode) {
+  if (!args.empty() &&
+      (args[0] == run_tool_mode || args[0] == run_tool_keeping_mode)) {
+    if (args[0] == run_tool_keeping_mode) keep_identical_output();
     // The tool's own command line, its program name first.
     args[0] = "borven";
     std::vector<char*> pointers(args.size() + 1, nullptr);

@@ -50,37 +50,14 @@ int run_quiet_step(const std::vector<std::string>& args)
     return 2;
   }
   const std::string& tim = args[first];
-  const std::string& header = args[first + 1];
-
-  // Over an existing header the tool writes a file beside it, which then
-  // replaces the header only if the text differs. A link, a device or a
-  // missing header gets the tool's own handling of the path.
-  const bool compare = !always_write && is_plain_file(header);
-  const std::string written = compare ? temporary_beside(header) : header;
+  // The tool's own publishing step compares, so the header keeps everything
+  // the tool keeps of a replaced file, and nothing of the step's is left
+  // beside it.
   std::string text;
-  const int status = run_tool_captured({tim, written, args[first + 2]}, text);
-  if (status != 0) {
-    if (compare) remove_file(written);
-    return report_failure(tim, status, text);
-  }
+  const int status = run_tool_captured(
+      {tim, args[first + 1], args[first + 2]},
+      always_write ? identical_header::rewrite : identical_header::keep, text);
+  if (status != 0) return report_failure(tim, status, text);
   if (verbose) write_console(stdout, text);
-  if (!compare) return 0;
-
-  std::string old_text;
-  std::string new_text;
-  if (!read_whole_file(written, new_text)) {
-    remove_file(written);
-    write_console(stderr, "borven-quiet: cannot read " + written + "\n");
-    return 1;
-  }
-  if (read_whole_file(header, old_text) && old_text == new_text) {
-    remove_file(written);
-    return 0;
-  }
-  if (!replace_file(written, header)) {
-    remove_file(written);
-    write_console(stderr, "borven-quiet: cannot replace " + header + "\n");
-    return 1;
-  }
   return 0;
 }

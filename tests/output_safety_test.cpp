@@ -422,6 +422,89 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
 }
 
+const std::string quiet_program = BORVEN_QUIET;
+
+// The quiet build step leaves a header that already holds the new text as it
+// is, and only through the tool's own publishing: the header keeps its
+// inode, time stamp, ACL and attributes, is never opened for writing, and
+// nothing is left beside it. A changed header, or one written with
+// --always-write or by the tool itself, is replaced as the tool replaces a
+// file, keeping its mode, ACL and attributes.
+TEST_F(OutputSafetyTest, QuietStepLeavesAnUnchangedHeaderAsItIs)
+{
+  if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
+  struct row {
+    const char* name;
+    std::vector<std::string> program;
+    bool unchanged;  // the header already holds the text
+    bool kept;       // so it must stay the same file, untouched
+  };
+  const std::string tool_binary = tool().binary.string();
+  const std::vector<std::string> quiet{quiet_program, "in.tim", "out.h", "pal"};
+  const std::vector<std::string> always{quiet_program, "--always-write",
+                                        "in.tim", "out.h", "pal"};
+  const row rows[] = {
+      {"quiet step, header unchanged", quiet, true, true},
+      {"quiet step, header changed", quiet, false, false},
+      {"quiet step, --always-write", always, true, false},
+      {"the tool itself, header unchanged",
+       {tool_binary, "in.tim", "out.h", "pal"},
+       true,
+       false},
+  };
+  // Even seconds: FAT keeps time stamps to two seconds.
+  const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(dir / "out.h");
+    write_file(dir / "out.h", r.unchanged ? text : std::string(previous_text));
+    std::error_code no_modes;
+    fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
+    const bool stored =
+        run_program({setfacl_program, "-m", "u:1002:rw", "out.h"}, dir)
+                .status == 0 &&
+        run_program(
+            {setfattr_program, "-n", "user.note", "-v", "keep", "out.h"}, dir)
+                .status == 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "out.h").c_str(), long_ago, 0), 0);
+    const std::string attributes_before = acl_and_attributes(dir, "out.h");
+    if (stored) {
+      EXPECT_NE(attributes_before.find("user:1002:rw-"), std::string::npos)
+          << attributes_before;
+    }
+    const struct stat before = status_of_file(dir / "out.h");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir / "out.h").c_str(),
+                                  IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB),
+              0);
+
+    const run_result run = run_program(r.program, dir);
+    char events[4096];
+    const ssize_t seen = ::read(watch, events, sizeof events);
+    ::close(watch);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    // The quiet step prints nothing for a run that succeeds.
+    EXPECT_EQ(run.out, r.program[0] == tool_binary ? console : "");
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
+    EXPECT_EQ(acl_and_attributes(dir, "out.h"), attributes_before);
+    const struct stat after = status_of_file(dir / "out.h");
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    if (r.kept) {
+      EXPECT_EQ(seen, -1) << "the header was written or changed";
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mtim.tv_sec, long_ago[1].tv_sec);
+      EXPECT_EQ(after.st_mtim.tv_nsec, long_ago[1].tv_nsec);
+      EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+      EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    } else {
+      EXPECT_NE(after.st_mtim.tv_sec, long_ago[1].tv_sec) << "not replaced";
+    }
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
 // Runs the tool as uid 1001 (no passwd entry needed) in group 1001 with
 // `groups` besides, in a directory that user may write.
 class OrdinaryUserTest : public OutputSafetyTest {
