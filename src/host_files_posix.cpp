@@ -447,8 +447,8 @@ bool start_output_text(std::FILE* stream)
   output.kind = output_kind::named;
   reserve_room(fd, output.reservation);
   // The stream is unbuffered and nothing went through it yet: from now on
-  // its descriptor is the temporary's.
-  // The temporary's own descriptor stays open, to read the text back.
+  // its descriptor is the temporary's. The temporary's own stays open, so
+  // publishing can read the text back.
   output.new_fd = fd;
   const int stream_fd = ::fileno(stream);
   const bool moved = ::dup2(fd, stream_fd) == stream_fd;
