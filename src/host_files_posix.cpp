@@ -93,6 +93,15 @@ enum class target_kind { unusable, missing, regular, in_place, vanished };
 constexpr int max_looks = 100;
 constexpr long look_pause_ns = 1000000;
 
+// The pause between two looks.
+void pause_a_moment()
+{
+  const struct timespec pause {
+    0, look_pause_ns
+  };
+  ::nanosleep(&pause, nullptr);
+}
+
 // One look at the target. Every refusal the system would give later, at the
 // rename or at a shell's `>`, is given here, before the input is read.
 target_kind look_at_target(pending_output& out,
@@ -154,10 +163,7 @@ target_kind inspect_target(pending_output& out, const std::string& path,
   for (int look = 0; look < max_looks; ++look) {
     const target_kind kind = look_at_target(out, directory, look > 0, info);
     if (kind != target_kind::vanished) return kind;
-    const struct timespec pause {
-      0, look_pause_ns
-    };
-    ::nanosleep(&pause, nullptr);
+    pause_a_moment();
   }
   return target_kind::unusable;
 }
@@ -344,7 +350,12 @@ bool rename_over_target(const pending_output& out)
           0 &&
       S_ISLNK(info.st_mode))
     return false;
-  return rename_named_temp(out.name.c_str());
+  // A rename can meet such a moment too.
+  for (int look = 1;; ++look) {
+    if (rename_named_temp(out.name.c_str())) return true;
+    if (errno != ENOENT || look == max_looks) return false;
+    pause_a_moment();
+  }
 }
 
 }  // namespace

@@ -987,6 +987,33 @@ TEST_F(TracedTest, SignalWhilePublishingCannotTurnSuccessIntoFailure)
   signal_while_publishing(work, text);
 }
 
+// Another run's rename can leave the name missing for a moment (ntfs-3g):
+// a rename that meets that is tried again, but not for ever.
+TEST_F(TracedTest, RenameThatMeetsAMissingNameForAMomentIsTriedAgain)
+{
+  struct row {
+    const char* name;
+    const char* inject;
+    bool published;
+  };
+  const row rows[] = {
+      {"missing for three tries", "error=ENOENT:when=1..3", true},
+      {"missing for good", "error=ENOENT", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(work / "out.h", std::string(previous_text));
+    const run_result run =
+        run_borven({"in.tim", "out.h", "pal"}, work,
+                   traced("rename,renameat,renameat2", r.inject));
+    EXPECT_EQ(run.status, r.published ? 0 : 1);
+    EXPECT_EQ(run.out, r.published ? console : console + write_failed_line);
+    EXPECT_EQ(as_text(read_file(work / "out.h")),
+              r.published ? text : std::string(previous_text));
+    EXPECT_FALSE(has_temporary(work));
+  }
+}
+
 // A mode the file system stores but that could not be given to the new file
 // fails the run before the input's CLUT is read.
 TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
