@@ -350,7 +350,8 @@ bool rename_over_target(const pending_output& out)
           0 &&
       S_ISLNK(info.st_mode))
     return false;
-  // A rename can meet such a moment too.
+  // Another run replacing the output can make this one meet a name missing
+  // for a moment (ntfs-3g): tried again, as the first look was.
   for (int look = 1;; ++look) {
     if (rename_named_temp(out.name.c_str())) return true;
     if (errno != ENOENT || look == max_looks) return false;
