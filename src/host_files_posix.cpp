@@ -168,11 +168,19 @@ target_kind inspect_target(pending_output& out, const std::string& path,
   return target_kind::unusable;
 }
 
-// Writes straight to what stands at the target: nothing to publish.
-std::FILE* open_in_place(pending_output& out)
+// Writes straight to what stands at the target, `seen` a moment ago:
+// nothing to publish. What is opened must still be that device or FIFO,
+// never a file or link put in its place since, which would be written over.
+std::FILE* open_in_place(pending_output& out, const struct stat& seen)
 {
-  const int fd = ::openat(out.directory, out.name.c_str(),
-                          O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = ::openat(out.directory, out.name.c_str(),
+                    O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  struct stat info {};
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode) ||
+                  info.st_dev != seen.st_dev || info.st_ino != seen.st_ino)) {
+    ::close(fd);
+    fd = -1;
+  }
   ::close(out.directory);
   out.directory = -1;
   out.kind = output_kind::device;
@@ -423,7 +431,7 @@ std::FILE* open_output(const char* path)
     case target_kind::vanished:
       return nullptr;
     case target_kind::in_place:
-      return open_in_place(output);
+      return open_in_place(output, info);
     case target_kind::missing:
       return prepare_replacement(output, nullptr);
     case target_kind::regular:

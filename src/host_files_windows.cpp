@@ -255,10 +255,10 @@ HANDLE create_temp_beside(const std::wstring& target, DWORD attributes)
 
 }  // namespace
 
-// Windows has no signals that a write could raise; a console's break
-// events come to the handler from the start.
 void keep_identical_output() { keep_identical = true; }
 
+// Windows has no signals that a write could raise; a console's break
+// events come to the handler from the start.
 void prepare_run()
 {
   ::InitializeCriticalSection(&end_guard);

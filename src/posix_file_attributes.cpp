@@ -175,8 +175,11 @@ bool keep_attributes(int fd, const struct stat& old,
     } else if (now.st_gid != old.st_gid &&
                (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 ||
                 ::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)) {
-      // Without its group the bit would hand the user's own group on.
-      wanted &= ~mode_t{S_ISGID};
+      // The file is now of the user's own group, whose members had only
+      // what others had: the set-group-ID bit would hand that group on, and
+      // the group's bits give them no more than others get.
+      const mode_t as_others = (wanted & S_IRWXO) << 3;
+      wanted &= ~mode_t{S_ISGID} & (~mode_t{S_IRWXG} | as_others);
     }
   }
   // The file was made for its owner alone; with an ACL coming, the group's

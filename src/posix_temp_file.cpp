@@ -24,9 +24,12 @@ constexpr int max_name_tries = 100;
 // a fault sends it. The real-time ones, whose numbers the C library only
 // knows at run time, come on top.
 constexpr int cleanup_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-    SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGIO,   SIGSYS,  SIGABRT,
-    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,
+    SIGHUP,    SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSYS,
+    SIGABRT,   SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -39,8 +42,10 @@ template <typename Action>
 void for_each_cleanup_signal(Action action)
 {
   for (const int signal_number : cleanup_signals) action(signal_number);
+#ifdef SIGRTMIN
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
     action(signal_number);
+#endif
 }
 
 // What the handler reads. The directory and the name are written only while
@@ -69,11 +74,15 @@ bool raised_by_instruction(int signal_number, const siginfo_t* info)
 extern "C" void remove_temp_and_reraise(int signal_number, siginfo_t* info,
                                         void* /*context*/)
 {
+  // The action put back may return to the interrupted code, which must find
+  // errno as it left it.
+  const int saved_errno = errno;
   if (temp_named != 0) ::unlinkat(temp_dir, temp_name, 0);
   temp_named = 0;
   ::sigaction(signal_number, &replaced_actions[signal_number], nullptr);
   // Held until the handler returns, then delivered to the action put back.
   if (!raised_by_instruction(signal_number, info)) ::raise(signal_number);
+  errno = saved_errno;
 }
 
 bool is_cleanup_handler(const struct sigaction& action)
@@ -100,7 +109,10 @@ void guard_temp_file()
     struct sigaction action {};
     action.sa_sigaction = remove_temp_and_reraise;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
+    // A second cleanup signal waits until this handler is done.
     sigemptyset(&action.sa_mask);
+    for_each_cleanup_signal(
+        [&](int other) { sigaddset(&action.sa_mask, other); });
     ::sigaction(signal_number, &action, nullptr);
   });
 }

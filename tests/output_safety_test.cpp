@@ -539,7 +539,8 @@ class OrdinaryUserTest : public OutputSafetyTest {
 };
 
 // The group stays where the user may give it (a member's fchown); a
-// set-group-ID bit only with its group; the owner can only be the user.
+// set-group-ID bit only with its group, and where the group changes its
+// members get no more than others had; the owner can only be the user.
 TEST_F(OrdinaryUserTest, GroupIsKeptForAMemberAndSetgidOnlyWithIt)
 {
   struct row {
@@ -560,7 +561,14 @@ TEST_F(OrdinaryUserTest, GroupIsKeptForAMemberAndSetgidOnlyWithIt)
        02664,
        {100},
        1001,
-       0664},
+       0644},
+      {"a group-only file of a group the user is not in",
+       1001,
+       200,
+       0640,
+       {100},
+       1001,
+       0600},
       {"another user's file of the user's group",
        1002,
        100,
