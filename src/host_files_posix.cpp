@@ -286,24 +286,6 @@ void reserve_room(int fd, std::uint64_t size)
 #endif
 }
 
-enum class naming { published, temp_named, failed };
-
-// Names the complete unnamed file. Where the target did not exist it takes
-// the target's name at once, so not even SIGKILL can strand a name;
-// otherwise a temporary name, renamed over the target right after.
-naming name_unnamed_file(const pending_output& out)
-{
-  const std::string fd_path = "/proc/self/fd/" + std::to_string(out.new_fd);
-  if (!out.replaces) {
-    if (::linkat(AT_FDCWD, fd_path.c_str(), out.directory, out.name.c_str(),
-                 AT_SYMLINK_FOLLOW) == 0)
-      return naming::published;
-    if (errno != EEXIST) return naming::failed;
-  }
-  return link_named_temp(fd_path.c_str(), out.directory) ? naming::temp_named
-                                                         : naming::failed;
-}
-
 // Up to `size` bytes of `fd` from `at` on, however short the reads are;
 // fewer only at the end of the file or on an error.
 std::size_t read_at(int fd, unsigned char* into, std::size_t size, off_t at)
@@ -318,6 +300,69 @@ std::size_t read_at(int fd, unsigned char* into, std::size_t size, off_t at)
       break;
   }
   return got;
+}
+
+// True when the file at the target starts as a TIM does; one that cannot be
+// read is not looked at.
+bool holds_tim(const pending_output& out)
+{
+  const int fd =
+      ::openat(out.directory, out.name.c_str(),
+               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char first[4];
+  const std::size_t got = read_at(fd, first, sizeof first, 0);
+  ::close(fd);
+  return got == sizeof first &&
+         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+}
+
+// A target that was missing when the run began may stand by its end
+// (another run's header, or a file put there meanwhile): it is replaced
+// only as an existing file would be, looked at again and with what it has
+// given to the new file. False when it must not be replaced; true too when
+// it is gone again.
+bool adopt_appeared_target(pending_output& out)
+{
+  directory_facts directory;
+  if (!read_directory_facts(out.directory, directory)) return false;
+  for (int look = 0; look < max_looks; ++look) {
+    struct stat info {};
+    switch (look_at_target(out, directory, false, info)) {
+      case target_kind::missing:
+        return true;
+      case target_kind::vanished:
+        pause_a_moment();
+        continue;
+      case target_kind::regular:
+        out.replaces = true;
+        out.old = info;
+        return !holds_tim(out) &&
+               keep_attributes(out.new_fd, info, out.attributes);
+      case target_kind::unusable:
+      case target_kind::in_place:
+        return false;
+    }
+  }
+  return false;
+}
+
+enum class naming { published, temp_named, failed };
+
+// Names the complete unnamed file. Where the target did not exist it takes
+// the target's name at once, so not even SIGKILL can strand a name;
+// otherwise a temporary name, renamed over the target right after.
+naming name_unnamed_file(pending_output& out)
+{
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(out.new_fd);
+  if (!out.replaces) {
+    if (::linkat(AT_FDCWD, fd_path.c_str(), out.directory, out.name.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
+      return naming::published;
+    if (errno != EEXIST || !adopt_appeared_target(out)) return naming::failed;
+  }
+  return link_named_temp(fd_path.c_str(), out.directory) ? naming::temp_named
+                                                         : naming::failed;
 }
 
 // True when the file at the target now is a regular one holding exactly the
@@ -350,13 +395,14 @@ bool target_holds_new_text(const pending_output& out)
 }
 
 // Puts the named temporary in the target's place.
-bool rename_over_target(const pending_output& out)
+bool rename_over_target(pending_output& out)
 {
-  // A link put in the target's place meanwhile must stay a link.
+  // A link put in the target's place meanwhile must stay a link; a file put
+  // where there was none is replaced only as an existing one would be.
   struct stat info {};
   if (::fstatat(out.directory, out.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
           0 &&
-      S_ISLNK(info.st_mode))
+      (S_ISLNK(info.st_mode) || (!out.replaces && !adopt_appeared_target(out))))
     return false;
   // Another run replacing the output can make this one meet a name missing
   // for a moment (ntfs-3g): tried again, as the first look was.
@@ -403,19 +449,7 @@ bool is_input_file(const char* path)
 
 // Read-only, and only a regular file that the caller may read: nothing is
 // opened for writing, no device or FIFO is touched.
-bool output_replaces_tim()
-{
-  if (!output.replaces) return false;
-  const int fd =
-      ::openat(output.directory, output.name.c_str(),
-               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char first[4];
-  const std::size_t got = read_at(fd, first, sizeof first, 0);
-  ::close(fd);
-  return got == sizeof first &&
-         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
-}
+bool output_replaces_tim() { return output.replaces && holds_tim(output); }
 
 std::FILE* open_output(const char* path)
 {

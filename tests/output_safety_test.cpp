@@ -833,6 +833,50 @@ paused_run start_paused_after_header(const fs::path& work, const bytes& input,
   return run;
 }
 
+// A file put at a missing target while the run reads its input is replaced
+// only as an existing one would be: an image never, another header with its
+// mode kept.
+TEST_F(OutputSafetyTest, FileThatAppearsAtAMissingTargetIsTakenAsExisting)
+{
+  struct row {
+    const char* name;
+    bytes appears;
+    mode_t mode;
+    bool replaced;
+  };
+  const bytes input = tim_bytes(tim);
+  const std::string header(previous_text);
+  const row rows[] = {
+      {"an image", input, 0644, false},
+      {"another run's header", bytes(header.begin(), header.end()), 0600, true},
+  };
+  const ignore_sigpipe no_sigpipe;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(dir / "out.h");
+    fs::remove(dir / "in.fifo");
+    ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+    paused_run run = start_paused_after_header(dir, input, {});
+    ASSERT_GE(run.fifo, 0);
+    write_file(dir / "out.h", r.appears);
+    fs::permissions(dir / "out.h", fs::perms(r.mode));
+    EXPECT_TRUE(write_all(run.fifo, input.data() + 24, input.size() - 24));
+    ::close(run.fifo);
+    const std::string rest = drain(run.console);
+    ::close(run.console);
+    int wait_status = 0;
+    ::waitpid(run.child, &wait_status, 0);
+    EXPECT_EQ(status_of(wait_status), r.replaced ? 0 : 1);
+    EXPECT_EQ(run.out + rest,
+              r.replaced ? console : console + write_failed_line);
+    EXPECT_EQ(read_file(dir / "out.h"),
+              r.replaced ? bytes(text.begin(), text.end()) : r.appears);
+    EXPECT_EQ(fs::status(dir / "out.h").permissions(), fs::perms(r.mode));
+    EXPECT_EQ(listing(dir),
+              (std::vector<std::string>{"in.fifo", "in.tim", "out.h"}));
+  }
+}
+
 // A run that the caller started with signals ignored (nohup, a background
 // job of a script) carries on through them.
 TEST_F(OutputSafetyTest, SignalsTheCallerIgnoresStayIgnored)
