@@ -16,5 +16,8 @@ enum class identical_header { rewrite, keep };
 /// why).
 int run_tool_captured(const std::vector<std::string>& args,
                       identical_header identical, std::string& text);
+/// True when `path` names standard output or error, which the step takes
+/// for the tool's console text: a header written there would be lost with it.
+bool names_console(const std::string& path);
 /// Writes `text` to `stream` byte for byte, newlines untranslated.
 void write_console(std::FILE* stream, const std::string& text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "posix_output_path.h"
 #include "quiet_host.h"
 #include "quiet_step.h"
 #include "run_control.h"
@@ -89,6 +90,12 @@ void write_console(std::FILE* stream, const std::string& text)
 {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
+}
+
+bool names_console(const std::string& path)
+{
+  const resolved_output output = resolve_output(path);
+  return output.ok && (output.descriptor == 1 || output.descriptor == 2);
 }
 
 int main(int argc, char** argv)

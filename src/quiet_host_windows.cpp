@@ -143,6 +143,9 @@ void write_console(std::FILE* stream, const std::string& text)
   std::fflush(stream);
 }
 
+// Windows has no names for a process's own descriptors.
+bool names_console(const std::string&) { return false; }
+
 int wmain(int argc, wchar_t** argv)
 {
   std::vector<std::string> args;

@@ -50,6 +50,12 @@ int run_quiet_step(const std::vector<std::string>& args)
     return 2;
   }
   const std::string& tim = args[first];
+  if (names_console(args[first + 1])) {
+    write_console(stderr, "borven-quiet: " + args[first + 1] +
+                              " is the console, which the step keeps for "
+                              "borven's text: give the header a file\n");
+    return 2;
+  }
   // The tool's own publishing step compares, so the header keeps everything
   // the tool keeps of a replaced file, and nothing of the step's is left
   // beside it.

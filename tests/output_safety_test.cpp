@@ -424,6 +424,27 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
 
 const std::string quiet_program = BORVEN_QUIET;
 
+// The quiet step keeps the console for the tool's text: a header sent there
+// would be lost with it, so the step refuses it and runs nothing.
+TEST_F(OutputSafetyTest, QuietStepRefusesTheConsoleAsTheHeader)
+{
+  fs::create_symlink("/dev/stderr", dir / "to-stderr");
+  for (const char* header :
+       {"/dev/stdout", "/dev/stderr", "/proc/self/fd/1", "to-stderr"}) {
+    SCOPED_TRACE(header);
+    child_setup setup;
+    setup.silent_stderr = false;
+    const run_result run =
+        run_program({quiet_program, "in.tim", header, "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("borven-quiet: ") + header +
+                           " is the console, which the step keeps for "
+                           "borven's text: give the header a file\n");
+  }
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "to-stderr"}));
+}
+
 // The quiet build step leaves a header that already holds the new text as it
 // is, and only through the tool's own publishing: the header keeps its
 // inode, time stamp, ACL and attributes, is never opened for writing, and
