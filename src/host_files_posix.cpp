@@ -194,7 +194,7 @@ std::FILE* open_in_place(pending_output& out, const struct stat& seen)
 int create_unnamed(pending_output& out, mode_t mode)
 {
 #ifdef O_TMPFILE
-  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  if (!can_name_descriptors()) return -1;
   const int fd =
       ::openat(out.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) return -1;
@@ -354,7 +354,7 @@ enum class naming { published, temp_named, failed };
 // otherwise a temporary name, renamed over the target right after.
 naming name_unnamed_file(pending_output& out)
 {
-  const std::string fd_path = "/proc/self/fd/" + std::to_string(out.new_fd);
+  const std::string fd_path = descriptor_path(out.new_fd);
   if (!out.replaces) {
     if (::linkat(AT_FDCWD, fd_path.c_str(), out.directory, out.name.c_str(),
                  AT_SYMLINK_FOLLOW) == 0)
@@ -526,7 +526,7 @@ bool commit_output()
   // From here on the run's result is decided by the calls below, not by a
   // signal: held until the process ends, a signal cannot turn a published
   // file into a reported failure.
-  block_cleanup_signals(nullptr);
+  block_cleanup_signals_for_good();
   if (keep_identical && output.replaces && target_holds_new_text(output)) {
     drop_replacement(output);
     return true;  // the old file already holds the text, untouched

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "posix_output_path.h"
+
 #if defined(__linux__)
 #include <sys/xattr.h>
 #endif
@@ -106,7 +108,7 @@ attributes_read read_attributes(int directory, const std::string& name,
                                 std::vector<file_attribute>& attributes)
 {
   attributes.clear();
-  const bool through_proc = ::access("/proc/self/fd", X_OK) == 0;
+  const bool through_proc = can_name_descriptors();
   const int fd =
       ::openat(directory, name.c_str(),
                (through_proc ? O_PATH : O_RDONLY | O_NONBLOCK | O_NOCTTY) |
@@ -120,7 +122,7 @@ attributes_read read_attributes(int directory, const std::string& name,
     ::close(fd);
     return attributes_read::vanished;  // replaced by another run since
   }
-  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string proc_path = descriptor_path(fd);
   const char* path = through_proc ? proc_path.c_str() : nullptr;
   std::vector<std::string> names;
   bool ok = list_names(path, fd, names);

@@ -100,6 +100,17 @@ std::string name_of(const std::string& path)
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool can_name_descriptors()
+{
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+std::string descriptor_path(int fd)
+{
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // Both the usual spellings (they hold even where /proc is missing) and any
 // path whose directory is the process's descriptor directory count.
 int own_descriptor(const std::string& path, bool is_link)

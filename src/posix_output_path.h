@@ -20,6 +20,12 @@ std::string name_of(const std::string& path);
 /// says whether the path is a symbolic link itself.
 int own_descriptor(const std::string& path, bool is_link);
 
+/// Whether /proc/self/fd can be used to reach an open file by name; asked
+/// once per run.
+bool can_name_descriptors();
+/// The /proc/self/fd name of descriptor `fd`.
+std::string descriptor_path(int fd);
+
 /// Where an output path leads once its symbolic links are followed.
 struct resolved_output {
   bool ok = false;      // false: the chain cannot be followed to its end

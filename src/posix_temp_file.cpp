@@ -48,6 +48,15 @@ void for_each_cleanup_signal(Action action)
 #endif
 }
 
+sigset_t cleanup_signal_set()
+{
+  sigset_t set;
+  sigemptyset(&set);
+  for_each_cleanup_signal(
+      [&](int signal_number) { sigaddset(&set, signal_number); });
+  return set;
+}
+
 // What the handler reads. The directory and the name are written only while
 // the cleanup signals are blocked, and temp_named is set once the file
 // exists.
@@ -110,9 +119,7 @@ void guard_temp_file()
     action.sa_sigaction = remove_temp_and_reraise;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     // A second cleanup signal waits until this handler is done.
-    sigemptyset(&action.sa_mask);
-    for_each_cleanup_signal(
-        [&](int other) { sigaddset(&action.sa_mask, other); });
+    action.sa_mask = cleanup_signal_set();
     ::sigaction(signal_number, &action, nullptr);
   });
 }
@@ -133,15 +140,10 @@ void step_temp_name(int directory)
   next_temp_name(name_state, temp_name);
 }
 
-}  // namespace
-
 // Blocking a signal the caller ignores changes nothing, so all are blocked.
 void block_cleanup_signals(sigset_t* saved)
 {
-  sigset_t cleanup_set;
-  sigemptyset(&cleanup_set);
-  for_each_cleanup_signal(
-      [&](int signal_number) { sigaddset(&cleanup_set, signal_number); });
+  const sigset_t cleanup_set = cleanup_signal_set();
   ::sigprocmask(SIG_BLOCK, &cleanup_set, saved);
 }
 
@@ -149,6 +151,10 @@ void restore_signal_mask(const sigset_t& saved)
 {
   ::sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
+
+}  // namespace
+
+void block_cleanup_signals_for_good() { block_cleanup_signals(nullptr); }
 
 // The file is recorded for the handler in the same blocked stretch that
 // creates it, so no signal can come between and strand it.

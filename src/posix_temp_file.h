@@ -2,13 +2,11 @@
 // cleanup signals whose handler removes it.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
-/// Blocks every cleanup signal; `saved`, when not null, gets the mask before.
-void block_cleanup_signals(sigset_t* saved);
-/// Puts back a mask that block_cleanup_signals saved.
-void restore_signal_mask(const sigset_t& saved);
+/// Blocks every cleanup signal until the process ends: from then on no
+/// signal decides how the run ends.
+void block_cleanup_signals_for_good();
 /// Creates a fresh named temporary in `directory`, open for reading and
 /// writing, and has the cleanup signals remove it; -1 on failure.
 int create_named_temp(int directory, mode_t mode);
