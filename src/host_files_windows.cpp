@@ -50,14 +50,6 @@ std::wstring temp_path;
 bool temp_exists = false;
 bool end_decided = false;  // publishing, or a failure, ends the run
 
-// Paths arrive as WTF-8 (main_windows.cpp sees to that); the file functions
-// that take any name the file system can hold are the wide ones.
-std::wstring widen(const char* text)
-{
-  const std::u16string units = utf16_from_wtf8(text);
-  return std::wstring(units.begin(), units.end());
-}
-
 HANDLE handle_of(std::FILE* stream)
 {
   return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
@@ -267,7 +259,7 @@ void prepare_run()
 
 std::FILE* open_input(const char* path)
 {
-  std::FILE* stream = ::_wfopen(widen(path).c_str(), L"rb");
+  std::FILE* stream = ::_wfopen(wide_from_wtf8(path).c_str(), L"rb");
   if (stream == nullptr) return nullptr;
   const HANDLE handle = handle_of(stream);
   // A directory has no bytes to give, whatever the C runtime makes of it.
@@ -288,8 +280,8 @@ bool is_input_file(const char* path)
   // No access asked for: the identity can be read even while another
   // program holds the file.
   const HANDLE handle =
-      ::CreateFileW(widen(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      ::CreateFileW(wide_from_wtf8(path).c_str(), 0, share_all, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool same =
       disk_file_info(handle, path_info) &&
@@ -316,7 +308,7 @@ bool output_replaces_tim()
 
 std::FILE* open_output(const char* path)
 {
-  target_path = full_path_of(widen(path));
+  target_path = full_path_of(wide_from_wtf8(path));
   replacing = false;
   new_attributes = FILE_ATTRIBUTE_NORMAL;
   // Opened for writing only to learn what stands there; nothing is changed.

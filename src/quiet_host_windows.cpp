@@ -25,14 +25,6 @@ constexpr DWORD read_block = 4096;
 constexpr char run_tool_mode[] = "--run-tool";
 constexpr char run_tool_keeping_mode[] = "--run-tool-keeping";
 
-// Paths are WTF-8 inside, as the tool's entry has them: a name with an
-// unpaired surrogate reaches the wide file functions unchanged.
-std::wstring widen(const std::string& text)
-{
-  const std::u16string units = utf16_from_wtf8(text);
-  return std::wstring(units.begin(), units.end());
-}
-
 std::string narrow(const wchar_t* text)
 {
   return wtf8_from_utf16(std::u16string(text, text + std::wcslen(text)));
@@ -100,11 +92,12 @@ int run_tool_captured(const std::vector<std::string>& args,
   std::wstring line;
   append_quoted(line, self);
   line += L' ';
-  line += widen(identical == identical_header::keep ? run_tool_keeping_mode
-                                                    : run_tool_mode);
+  line +=
+      wide_from_wtf8(identical == identical_header::keep ? run_tool_keeping_mode
+                                                         : run_tool_mode);
   for (const std::string& arg : args) {
     line += L' ';
-    append_quoted(line, widen(arg));
+    append_quoted(line, wide_from_wtf8(arg));
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

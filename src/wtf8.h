@@ -11,3 +11,12 @@ std::string wtf8_from_utf16(std::u16string_view text);
 /// The UTF-16 units that wtf8_from_utf16 turned into `text`; a byte that no
 /// such form holds becomes U+FFFD.
 std::u16string utf16_from_wtf8(std::string_view text);
+
+#ifdef _WIN32
+/// utf16_from_wtf8 as the wide string that Windows' functions take.
+inline std::wstring wide_from_wtf8(std::string_view text)
+{
+  const std::u16string units = utf16_from_wtf8(text);
+  return std::wstring(units.begin(), units.end());
+}
+#endif
