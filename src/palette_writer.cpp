@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "block_format.h"
+#include "console.h"
 #include "formatter_forms.h"
 #include "host_files.h"
 #include "run_control.h"
@@ -38,7 +40,7 @@ void flush_text()
   if (!output_started) output_started = start_output_text(out_file);
   if (!output_started ||
       std::fwrite(text, 1, text_used, out_file) != text_used) {
-    std::fputs(text_cannot_write_output, stdout);
+    say(text_cannot_write_output);
     close_and_exit(EXIT_FAILURE);
   }
   text_used = 0;
@@ -81,10 +83,158 @@ void put_define(const char* label, const char* suffix, std::uint16_t value)
   put_literal("\r\n");
 }
 
+// The complete header of the opt-in forms: an include guard, the four
+// definitions, and the array or its declaration, in a text the compilers take
+// without a warning in every standard the element type allows.
+struct complete_form {
+  std::string head;  // up to the first element, or the whole declaration
+  std::string tail;  // after the closing "};"
+  const char* line_end;
+  std::size_t digits;     // per element
+  std::size_t per_line;   // elements
+  std::uint64_t elements;
+};
+
+const char* element_type_name(element_type type)
+{
+  switch (type) {
+    case element_type::ulong:
+      return "unsigned long";
+    case element_type::uint32:
+      return "uint32_t";
+    case element_type::uint16:
+      return "uint16_t";
+  }
+  return "unsigned long";
+}
+
+complete_form form_of(const clut_header& header, const char* label,
+                      const run_options& options)
+{
+  complete_form form{};
+  const std::string eol = options.lf ? "\n" : "\r\n";
+  form.line_end = options.lf ? "\n\t" : "\r\n\t";
+  const bool halves = options.type == element_type::uint16;
+  form.digits = halves ? 4 : 8;
+  form.per_line = halves ? 2 * words_per_line : words_per_line;
+  const auto bytes = static_cast<std::uint64_t>(clut_entry_bytes(header));
+  form.elements = halves ? bytes / 2 : (bytes + word_bytes - 1) / word_bytes;
+
+  const std::string name = label;
+  const std::string guard = "BORVEN_" + name + "_CLUT_H";
+  std::string& h = form.head;
+  h = "#ifndef " + guard + eol + "#define " + guard + eol;
+  if (options.type != element_type::ulong) h += "#include <stdint.h>" + eol;
+  const std::pair<const char*, unsigned> defines[] = {
+      {"_x ", header.x}, {"_y ", header.y}, {"_w ", header.w}, {"_h ", header.h}};
+  for (const auto& define : defines)
+    h += "#define " + name + define.first + std::to_string(define.second) + eol;
+  const std::string declarator =
+      std::string(options.is_const ? "const " : "") +
+      element_type_name(options.type) + " " + name + "[" +
+      std::to_string(form.elements) + "]";
+  if (options.is_extern) {
+    h += "#ifdef __cplusplus" + eol + "extern \"C\" " + declarator + ";" + eol +
+         "#else" + eol + "extern " + declarator + ";" + eol + "#endif" + eol +
+         "#endif" + eol;
+    return form;
+  }
+  if (options.is_static) {
+    // Unused in most files that include it, and only 2-byte aligned as
+    // uint16_t where word uploads and DMA want 4.
+    h += "#ifdef __GNUC__" + eol +
+         (halves ? "__attribute__((aligned(4), unused))"
+                 : "__attribute__((unused))") +
+         eol + "#endif" + eol + "static " + declarator + "={";
+  } else {
+    // C++ gives a namespace-scope const internal linkage unless it was
+    // declared extern first; the declaration also gives it C's linkage, so
+    // C and C++ files meet on one definition.
+    h += "#ifdef __cplusplus" + eol + "extern \"C\" " + declarator + ";" +
+         eol + "#endif" + eol;
+    if (halves)
+      h += "#ifdef __GNUC__" + eol + "__attribute__((aligned(4)))" + eol +
+           "#endif" + eol;
+    h += declarator + "={";
+  }
+  form.tail = "};" + eol + "#endif" + eol;
+  return form;
+}
+
+std::uint64_t complete_text_bytes(const complete_form& form)
+{
+  if (form.tail.empty()) return form.head.size();
+  const std::uint64_t n = form.elements;
+  const std::uint64_t breaks = (n - 1) / form.per_line;
+  return form.head.size() + n * (2 + form.digits) + (n - 1) +
+         breaks * std::strlen(form.line_end) + form.tail.size();
+}
+
+// Room in the text buffer for one block of input in any complete form.
+constexpr std::size_t complete_block_text_limit =
+    read_bytes_limit / 2 * 7 + read_bytes_limit / line_bytes * 3;
+static_assert(complete_block_text_limit <= text_buffer_bytes);
+
+const char hex_digit[] = "0123456789abcdef";
+
+// Portable and linear: the forms other than today's are not on the path
+// that a build runs hundreds of times a second.
+std::size_t format_elements(const complete_form& form,
+                            const unsigned char* entries, std::size_t count,
+                            std::uint64_t& index, char* out)
+{
+  char* at = out;
+  const std::size_t step = form.digits / 2;
+  for (std::size_t i = 0; i < count; i += step) {
+    const std::size_t left = count - i;
+    const std::uint32_t value = step == 2 || left == 2
+                                    ? le16_at(entries + i)
+                                    : le32_at(entries + i);
+    *at++ = '0';
+    *at++ = 'x';
+    for (std::size_t d = form.digits; d-- > 0;)
+      *at++ = hex_digit[value >> (4 * d) & 0xf];
+    ++index;
+    if (index == form.elements) break;
+    *at++ = item_separator;
+    if (index % form.per_line == 0)
+      for (const char* end = form.line_end; *end != '\0'; ++end) *at++ = *end;
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
+void write_complete_form(const clut_header& header, const char* label,
+                         const run_options& options)
+{
+  const complete_form form = form_of(header, label, options);
+  put_text(form.head.data(), form.head.size());
+  std::uint64_t index = 0;
+  auto left = static_cast<std::uint64_t>(clut_entry_bytes(header));
+  // A declaration holds no data, but the entries are read all the same, so
+  // an input cut short fails the declaration's run as it fails the
+  // definition's.
+  while (left != 0) {
+    const std::size_t count = left < read_bytes_limit
+                                  ? static_cast<std::size_t>(left)
+                                  : read_bytes_limit;
+    const unsigned char* entries = read_bytes(count);
+    if (!form.tail.empty()) {
+      if (sizeof text - text_used < complete_block_text_limit) flush_text();
+      text_used += format_elements(form, entries, count, index, text + text_used);
+    }
+    left -= count;
+  }
+  put_text(form.tail.data(), form.tail.size());
+  flush_text();
+}
+
 }  // namespace
 
-std::uint64_t source_text_bytes(const clut_header& header, const char* label)
+std::uint64_t source_text_bytes(const clut_header& header, const char* label,
+                                const run_options& options)
 {
+  if (complete_header(options))
+    return complete_text_bytes(form_of(header, label, options));
   const std::uint64_t label_chars = std::strlen(label);
   std::uint64_t length = 0;
   for (const unsigned value : {header.x, header.y, header.w, header.h})
@@ -104,8 +254,13 @@ std::uint64_t source_text_bytes(const clut_header& header, const char* label)
          sizeof file_end - 1;
 }
 
-void write_palette_source(const clut_header& header, const char* label)
+void write_palette_source(const clut_header& header, const char* label,
+                          const run_options& options)
 {
+  if (complete_header(options)) {
+    write_complete_form(header, label, options);
+    return;
+  }
   // Chosen once per run.
   const block_formatter format = chosen_formatter().format;
   put_define(label, "_x ", header.x);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "run_options.h"
 #include "tim_reader.h"
 
 /// Words on every line of the array but its last, and the CLUT bytes (two
@@ -18,10 +19,13 @@ inline constexpr std::size_t line_chars_limit = words_per_line * 10 + 3 + 5;
 /// in more than one write.
 inline constexpr std::size_t text_buffer_bytes = 192 << 10;
 
-/// Length of the whole text that write_palette_source writes for this CLUT
-/// and label.
-std::uint64_t source_text_bytes(const clut_header& header, const char* label);
+/// Length of the whole text that write_palette_source writes for this CLUT,
+/// label and options.
+std::uint64_t source_text_bytes(const clut_header& header, const char* label,
+                                const run_options& options = run_options{});
 
-/// Writes the four definitions and the word array for the CLUT whose entries
-/// stand next in in_file; a failed write ends the run.
-void write_palette_source(const clut_header& header, const char* label);
+/// Writes the four definitions and the array (or, with --extern, its
+/// declaration) for the CLUT whose entries stand next in in_file, in the
+/// form the options ask for; a failed write ends the run.
+void write_palette_source(const clut_header& header, const char* label,
+                          const run_options& options = run_options{});

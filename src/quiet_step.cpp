@@ -4,66 +4,107 @@
 // again after a rule ran (Ninja's restat) recompiles nothing for it. make
 // would instead run the rule on every build while the TIM is newer, so for
 // make the header is written whatever its text (--always-write).
+//
+// The tool's entry runs in this very process, its console kept in memory:
+// the run's one way out then ends the step too, so whatever signal reaches
+// the step, no header is published that its exit status does not report, and
+// nothing writes after it has ended.
 #include "quiet_step.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "console.h"
+#include "host_files.h"
 #include "quiet_host.h"
+#include "run_control.h"
+#include "run_options.h"
 
 namespace {
 
 constexpr char usage[] =
-    "usage: borven-quiet [--verbose] [--always-write] <infile.tim> "
-    "<outfile.h> <label>\n";
+    "usage: borven-quiet [--verbose] [--always-write] [borven options] "
+    "<infile.tim> <outfile.h> <label>\n";
+
+std::string tim_name;
+bool verbose = false;
 
 // Everything the tool printed, under a line naming the TIM, so that a build
-// of many headers says which one failed.
-int report_failure(const std::string& tim, int status, const std::string& text)
+// of many headers says which one failed; on success only its warnings, under
+// the same line, so a build shows a palette the GPU would draw wrongly.
+void show_run(int status, const captured_console& text)
 {
-  std::string line = "borven-quiet: borven failed on " + tim;
-  if (status > 0) line += " (exit status " + std::to_string(status) + ")";
-  write_console(stderr, line + ":\n" + text);
-  if (!text.empty() && text.back() != '\n') write_console(stderr, "\n");
-  return 1;
+  if (status != 0) {
+    std::string shown = "borven-quiet: borven failed on " + tim_name +
+                        " (exit status " + std::to_string(status) + "):\n" +
+                        text.out;
+    if (!shown.empty() && shown.back() != '\n') shown += '\n';
+    write_console(stderr, shown + text.err);
+    return;
+  }
+  if (verbose) write_console(stdout, text.out);
+  if (!text.err.empty())
+    write_console(stderr, "borven-quiet: borven warns on " + tim_name + ":\n" +
+                              text.err);
+}
+
+int refuse(const std::string& why, bool with_usage)
+{
+  write_console(stderr,
+                "borven-quiet: " + why + "\n" + (with_usage ? usage : ""));
+  return 2;
 }
 
 }  // namespace
 
 int run_quiet_step(const std::vector<std::string>& args)
 {
-  std::size_t first = 0;
-  bool verbose = false;
-  bool always_write = false;
-  for (; first < args.size(); ++first) {
-    if (args[first] == "--verbose") {
-      verbose = true;
-    } else if (args[first] == "--always-write") {
-      always_write = true;
-    } else {
-      break;
-    }
-  }
-  if (args.size() != first + 3) {
+  std::vector<std::string> own;
+  const parsed_command command =
+      parse_command(args, {"--verbose", "--always-write"}, &own);
+  if (!command.error.empty()) return refuse(command.error, true);
+  if (command.options.help || command.options.version)
+    return refuse("runs borven for a build; borven --help shows its options",
+                  true);
+  if (command.positional.size() != 3) {
     write_console(stderr, usage);
     return 2;
   }
-  const std::string& tim = args[first];
-  if (names_console(args[first + 1])) {
-    write_console(stderr, "borven-quiet: " + args[first + 1] +
-                              " is the console, which the step keeps for "
-                              "borven's text: give the header a file\n");
-    return 2;
+  verbose = std::find(own.begin(), own.end(), "--verbose") != own.end();
+  const bool always_write =
+      std::find(own.begin(), own.end(), "--always-write") != own.end();
+  tim_name = command.positional[0];
+  const std::string& header = command.positional[1];
+  if (names_console(header))
+    return refuse(header +
+                  " is the console, which the step keeps for borven's text: "
+                  "give the header a file",
+                  false);
+
+  // The tool's own command line: its options, "--" so that a TIM whose name
+  // starts with "--" stays a name, then the three arguments.
+  static std::vector<std::string> tool_args;
+  tool_args = {"borven"};
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg.compare(0, 2, "--") != 0) break;
+    if (std::find(own.begin(), own.end(), arg) == own.end())
+      tool_args.push_back(arg);
   }
-  // The tool's own publishing step compares, so the header keeps everything
-  // the tool keeps of a replaced file, and nothing of the step's is left
-  // beside it.
-  std::string text;
-  const int status = run_tool_captured(
-      {tim, args[first + 1], args[first + 2]},
-      always_write ? identical_header::rewrite : identical_header::keep, text);
-  if (status != 0) return report_failure(tim, status, text);
-  if (verbose) write_console(stdout, text);
-  return 0;
+  tool_args.push_back("--");
+  tool_args.insert(tool_args.end(), command.positional.begin(),
+                   command.positional.end());
+  static std::vector<char*> argv;
+  argv.clear();
+  for (std::string& arg : tool_args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+
+  // The tool's publishing step compares, so the header keeps everything the
+  // tool keeps of a replaced file, and nothing of the step's is left beside
+  // it.
+  if (!always_write) keep_identical_output();
+  capture_console(show_run);
+  run_tool(static_cast<int>(tool_args.size()), argv.data());
 }

@@ -6,12 +6,19 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <string>
+#include <vector>
+
+#include "console.h"
 #include "host_files.h"
 #include "palette_writer.h"
+#include "run_options.h"
 #include "tim_reader.h"
 
 std::FILE* in_file = nullptr;
 std::FILE* out_file = nullptr;
+const char* in_name = "";
+const char* out_name = "";
 
 namespace {
 
@@ -30,6 +37,27 @@ clut_header deliverable_part(clut_header header, std::uint64_t bytes_left)
   return header;
 }
 
+[[noreturn]] void fail(const char* text)
+{
+  say(text);
+  close_and_exit(EXIT_FAILURE);
+}
+
+// Warned about on every run, so every build shows a palette the GPU would
+// draw wrongly; an error under --strict, before the output is made.
+void check_gpu_placement(const clut_header& header, bool strict)
+{
+  const std::vector<std::string> problems = gpu_placement_problems(header);
+  if (problems.empty()) return;
+  if (strict) {
+    say(text_gpu_cannot_use);
+    for (const std::string& problem : problems) tell(in_name, problem);
+    close_and_exit(EXIT_FAILURE);
+  }
+  for (const std::string& problem : problems)
+    tell(in_name, "warning: " + problem);
+}
+
 }  // namespace
 
 // The process ends here and in print_usage only. Failures are detected deep
@@ -44,64 +72,90 @@ void close_and_exit(int status)
     const bool closed = std::fclose(out_file) == 0;
     out_file = nullptr;
     if (status == EXIT_SUCCESS && !(closed && commit_output())) {
-      std::fputs(text_cannot_write_output, stdout);
+      say(text_cannot_write_output);
+      note_cause_if_none(out_name, "the text could not be put in place");
       status = EXIT_FAILURE;
     }
   }
-  if (status != EXIT_SUCCESS) discard_output();
-  std::exit(status);
+  if (status != EXIT_SUCCESS) {
+    discard_output();
+    tell_noted_cause();
+  }
+  end_console(status);
 }
 
 void print_usage()
 {
-  std::fputs(text_usage, stdout);
-  std::exit(EXIT_FAILURE);
+  say(text_usage);
+  tell_noted_cause();
+  end_console(EXIT_FAILURE);
 }
 
 void run_tool(int argc, char** argv)
 {
   prepare_run();
-  std::fputs(text_banner, stdout);
-  if (argc <= 3) print_usage();
-  const char* const in_path = argv[1];
-  const char* const out_path = argv[2];
-  const char* const label = argv[3];
+  say(text_banner);
+  const parsed_command command = parse_command(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  const run_options& options = command.options;
+  if (options.help) {
+    say(text_help_usage);
+    say(text_options_help);
+    end_console(EXIT_SUCCESS);
+  }
+  if (options.version) end_console(EXIT_SUCCESS);
+  // Before anything is opened: a mistyped option must not write a header of
+  // a form nobody asked for.
+  if (!command.error.empty()) {
+    say(text_bad_option);
+    note_cause(command.error);
+    print_usage();
+  }
+  for (const std::string& ignored : command.ignored_options)
+    tell(ignored, "warning: ignored: options go before <infile>");
+  if (command.positional.size() < 3) print_usage();
+  // Offsets into argv, so the names stay the platform's own strings.
+  const int first = argc - static_cast<int>(command.positional.size());
+  in_name = argv[first];
+  out_name = argv[first + 1];
+  const char* const label = argv[first + 2];
 
-  in_file = open_input(in_path);
+  in_file = open_input(in_name);
   if (in_file == nullptr) {
-    std::fputs(text_source_not_found, stdout);
-    close_and_exit(EXIT_FAILURE);
+    note_cause_if_none(in_name, "cannot be opened");
+    fail(text_source_not_found);
   }
   // The reader and the writer buffer for themselves; stdio's read-ahead would
   // also take bytes from behind the CLUT block out of a pipe.
   std::setvbuf(in_file, nullptr, _IONBF, 0);
   // Writing would empty the input before its first byte is read.
-  if (is_input_file(out_path)) {
-    std::fputs(text_same_file, stdout);
-    close_and_exit(EXIT_FAILURE);
+  if (is_input_file(out_name)) {
+    note_cause(out_name, std::string("names the same file as ") + in_name);
+    fail(text_same_file);
   }
-  out_file = open_output(out_path);
+  out_file = open_output(out_name);
   if (out_file == nullptr) {
-    std::fputs(text_cannot_open_output, stdout);
-    close_and_exit(EXIT_FAILURE);
+    note_cause_if_none(out_name, "cannot be opened for writing");
+    fail(text_cannot_open_output);
   }
   // A glob typed by mistake, or another mount of the input, can name an
   // image where the header should go; only after the checks above, so an
   // output they refuse keeps its message.
   if (output_replaces_tim()) {
-    std::fputs(text_output_is_tim, stdout);
-    close_and_exit(EXIT_FAILURE);
+    note_cause(out_name, "is a TIM image, which is never replaced");
+    fail(text_output_is_tim);
   }
   std::setvbuf(out_file, nullptr, _IONBF, 0);
 
   const clut_header header = read_clut_header();
+  check_gpu_placement(header, options.strict);
   // The output may be standard output itself: the report goes before the
   // text there, as on the console.
-  std::fflush(stdout);
-  reserve_output(
-      out_file,
-      source_text_bytes(deliverable_part(header, input_bytes_left(in_file)),
-                        label));
-  write_palette_source(header, label);
+  flush_console();
+  reserve_output(out_file,
+                 source_text_bytes(
+                     deliverable_part(header, input_bytes_left(in_file)),
+                     label, options));
+  write_palette_source(header, label, options);
   close_and_exit(EXIT_SUCCESS);
 }

@@ -1,10 +1,12 @@
 // Reads the front of a TIM image: header checks, CLUT block header, report.
 #include "tim_reader.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
+#include "console.h"
 #include "run_control.h"
 
 namespace {
@@ -25,12 +27,26 @@ unsigned char block[read_bytes_limit];
 std::size_t block_pos = 0;
 std::size_t block_end = 0;
 std::uint64_t bytes_wanted = header_bytes;
+bool reading_header = true;
 
 [[noreturn]] void fail(const char* text)
 {
-  std::fputs(text, stdout);
+  say(text);
   close_and_exit(EXIT_FAILURE);
 }
+
+std::string hex_word(std::uint32_t word)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(word));
+  return text;
+}
+
+// VRAM is 1024 x 512 entries, and the GPU addresses a CLUT's x in units of
+// 16 entries.
+constexpr unsigned vram_width = 1024;
+constexpr unsigned vram_height = 512;
+constexpr unsigned clut_x_unit = 16;
 
 // Refills the block so that at least `count` unread bytes stand in it, or
 // ends the run.
@@ -46,7 +62,14 @@ void refill(std::size_t count)
       std::fread(block + kept, 1, static_cast<std::size_t>(room), in_file);
   bytes_wanted -= got;
   block_end += got;
-  if (block_end < count) fail(text_corrupt_input);
+  if (block_end < count) {
+    if (std::ferror(in_file))
+      note_system_cause(in_name, errno);
+    else
+      note_cause(in_name, reading_header ? "the file ends inside the TIM header"
+                                         : "the file ends inside the CLUT");
+    fail(text_corrupt_input);
+  }
 }
 
 inline void need(std::size_t count)
@@ -82,32 +105,104 @@ std::uint16_t read_le16()
 
 clut_header read_clut_header()
 {
-  if (read_le32() != tim_identifier) fail(text_not_tim);
+  const auto identifier = static_cast<std::uint32_t>(read_le32());
+  if (identifier != tim_identifier) {
+    note_cause(in_name, "the first word is " + hex_word(identifier) +
+                            ", where a TIM has 0x00000010");
+    fail(text_not_tim);
+  }
   const auto flags = static_cast<std::uint32_t>(read_le32());
   const std::uint32_t pixel_mode = flags & pixel_mode_mask;
-  if ((flags & clut_present_bit) == 0 ||
-      (pixel_mode != pixel_mode_4bit && pixel_mode != pixel_mode_8bit))
+  if ((flags & clut_present_bit) == 0) {
+    note_cause(in_name, "the flag word " + hex_word(flags) +
+                            " says the image has no CLUT (bit 3 clear)");
     fail(text_not_clut_tim);
+  }
+  if (pixel_mode != pixel_mode_4bit && pixel_mode != pixel_mode_8bit) {
+    note_cause(in_name, "the flag word " + hex_word(flags) +
+                            " gives pixel mode " + std::to_string(pixel_mode) +
+                            ", where 0 is 4-bit and 1 is 8-bit");
+    fail(text_not_clut_tim);
+  }
 
   clut_header header{};
   header.size = read_le32();
   // Printed before the geometry is read, so a file cut there still shows its
   // size (CliTest's "cut in the geometry" row pins it); the three spaces in
   // the lines below are the report's own (README "Output").
-  std::printf("\nClut size: %ld\n", static_cast<long>(header.size));
+  say_formatted("\nClut size: %ld\n", static_cast<long>(header.size));
   header.x = read_le16();
   header.y = read_le16();
   header.w = read_le16();
   header.h = read_le16();
-  std::printf("Clut X: %ld   Clut Y: %ld\n", static_cast<long>(header.x),
-              static_cast<long>(header.y));
-  std::printf("Clut W: %ld   Clut H: %ld\n", static_cast<long>(header.w),
-              static_cast<long>(header.h));
+  say_formatted("Clut X: %ld   Clut Y: %ld\n", static_cast<long>(header.x),
+                static_cast<long>(header.y));
+  say_formatted("Clut W: %ld   Clut H: %ld\n", static_cast<long>(header.w),
+                static_cast<long>(header.h));
+  header.pixel_bits = pixel_mode == pixel_mode_4bit ? 4 : 8;
 
   // Entries are 16-bit: an empty block, or one that ends inside an entry,
   // cannot be turned into a well-formed array.
   const std::int64_t entry_bytes = clut_entry_bytes(header);
-  if (entry_bytes <= 0 || entry_bytes % 2 != 0) fail(text_corrupt_input);
+  if (entry_bytes <= 0 || entry_bytes % 2 != 0) {
+    note_cause_if_none(
+        in_name, entry_bytes <= 0
+                        ? "the CLUT block's length " +
+                              std::to_string(header.size) +
+                              " leaves no room for entries after its 12-byte "
+                              "header"
+                        : "the CLUT block's length " +
+                              std::to_string(header.size) +
+                              " ends inside a 16-bit entry");
+    fail(text_corrupt_input);
+  }
   bytes_wanted = static_cast<std::uint64_t>(entry_bytes);
+  reading_header = false;
   return header;
+}
+
+std::vector<std::string> gpu_placement_problems(const clut_header& header)
+{
+  std::vector<std::string> problems;
+  const unsigned x = header.x;
+  const unsigned y = header.y;
+  const unsigned w = header.w;
+  const unsigned h = header.h;
+  if (x % clut_x_unit != 0)
+    problems.push_back("CLUT x " + std::to_string(x) +
+                       " is not a multiple of 16: the GPU will read it from x " +
+                       std::to_string(x - x % clut_x_unit));
+  if (x + w > vram_width)
+    problems.push_back("CLUT x " + std::to_string(x) + " + w " +
+                       std::to_string(w) +
+                       " ends past VRAM's width of 1024: the GPU will read "
+                       "the entries past x 1023 from x 0 on");
+  if (y >= vram_height)
+    problems.push_back("CLUT y " + std::to_string(y) +
+                       " is outside VRAM's height of 512: the GPU will read "
+                       "it from y " +
+                       std::to_string(y % vram_height));
+  else if (y + h > vram_height)
+    problems.push_back("CLUT y " + std::to_string(y) + " + h " +
+                       std::to_string(h) +
+                       " ends past VRAM's height of 512: the GPU will read "
+                       "the rows past y 511 from y 0 on");
+  const std::int64_t entries = clut_entry_bytes(header) / 2;
+  if (entries != static_cast<std::int64_t>(w) * h)
+    problems.push_back("the CLUT block holds " + std::to_string(entries) +
+                       " entries, but w " + std::to_string(w) + " x h " +
+                       std::to_string(h) + " is " + std::to_string(w * h) +
+                       ": an upload of w x h entries does not take the array "
+                       "as it is");
+  const unsigned palette = header.pixel_bits == 4 ? 16 : 256;
+  if (header.pixel_bits != 0 && w < palette)
+    problems.push_back("a CLUT row of " + std::to_string(w) +
+                       " entries is narrower than the " +
+                       std::to_string(palette) + " a " +
+                       std::to_string(header.pixel_bits) +
+                       "-bit image reads: the GPU will read entries " +
+                       std::to_string(w) + " to " +
+                       std::to_string(palette - 1) +
+                       " from whatever lies beside it in VRAM");
+  return problems;
 }

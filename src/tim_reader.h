@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 /// The first word of every TIM image.
 inline constexpr std::int32_t tim_identifier = 16;
@@ -14,6 +16,7 @@ struct clut_header {
   std::uint16_t y;
   std::uint16_t w;
   std::uint16_t h;
+  unsigned pixel_bits;  // 4 or 8, from the flag word; 0 when not read
 };
 
 /// Length of the CLUT block header that `size` counts in.
@@ -51,6 +54,9 @@ inline constexpr std::size_t read_bytes_limit = 32 << 10;
 /// The next `count` bytes of in_file, valid until the next read; a short
 /// read ends the run.
 const unsigned char* read_bytes(std::size_t count);
+/// What the console's GPU would do wrong with this CLUT where the header puts
+/// it, one sentence each; none for a CLUT it can use as placed.
+std::vector<std::string> gpu_placement_problems(const clut_header& header);
 /// Checks the TIM header, reads the CLUT block header and prints the report;
 /// returns only for a CLUT of a whole number of entries, with in_file at the
 /// first entry.

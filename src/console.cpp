@@ -1,0 +1,103 @@
+// The tool's console: the report and error lines on standard output, the
+// warnings and causes on standard error, or both kept in memory for the quiet
+// build step.
+#include "console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool captured = false;
+captured_console console;
+void (*show_captured)(int, const captured_console&) = nullptr;
+std::string cause_line;
+
+void write_err(const std::string& line)
+{
+  if (captured) {
+    console.err += line;
+    return;
+  }
+  // Standard output may be fully buffered (a pipe, a file): what it holds
+  // was printed first.
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string line_of(const std::string& path, const std::string& text)
+{
+  return "borven: " + path + ": " + text + "\n";
+}
+
+}  // namespace
+
+void say(const char* text)
+{
+  if (captured)
+    console.out += text;
+  else
+    std::fputs(text, stdout);
+}
+
+void say_formatted(const char* format, ...)
+{
+  char line[256];
+  std::va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (length < 0) return;
+  if (static_cast<std::size_t>(length) >= sizeof line) line[sizeof line - 1] = '\0';
+  say(line);
+}
+
+void tell(const std::string& path, const std::string& text)
+{
+  write_err(line_of(path, text));
+}
+
+void note_cause(const std::string& path, const std::string& cause)
+{
+  cause_line = line_of(path, cause);
+}
+
+void note_cause(const std::string& text) { cause_line = "borven: " + text + "\n"; }
+
+void note_system_cause(const std::string& path, int error)
+{
+  note_cause(path, std::strerror(error));
+}
+
+void note_cause_if_none(const std::string& path, const std::string& cause)
+{
+  if (cause_line.empty()) note_cause(path, cause);
+}
+
+void tell_noted_cause()
+{
+  if (cause_line.empty()) return;
+  write_err(cause_line);
+  cause_line.clear();
+}
+
+void flush_console()
+{
+  if (!captured) std::fflush(stdout);
+}
+
+void capture_console(void (*show)(int status, const captured_console& text))
+{
+  captured = true;
+  show_captured = show;
+}
+
+void end_console(int status)
+{
+  if (captured && show_captured != nullptr) show_captured(status, console);
+  std::exit(status);
+}

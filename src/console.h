@@ -1,0 +1,43 @@
+// The tool's console: the report and error lines on standard output, the
+// warnings and causes on standard error, or both kept in memory for the quiet
+// build step.
+#pragma once
+
+#include <string>
+
+/// Writes `text` to standard output.
+void say(const char* text);
+/// printf to standard output.
+void say_formatted(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+/// Writes "borven: `path`: `text`\n" to standard error, standard output
+/// flushed first so a terminal shows both in order.
+void tell(const std::string& path, const std::string& text);
+/// Notes why the run is about to fail; close_and_exit shows the last one
+/// noted under the error line.
+void note_cause(const std::string& path, const std::string& cause);
+/// Notes a cause that names no file: "borven: `text`".
+void note_cause(const std::string& text);
+/// note_cause with the system's text for `error` (C locale).
+void note_system_cause(const std::string& path, int error);
+/// note_cause, unless a cause is noted already.
+void note_cause_if_none(const std::string& path, const std::string& cause);
+/// Shows the noted cause, if any, and forgets it.
+void tell_noted_cause();
+/// Flushes standard output, reporting nothing.
+void flush_console();
+
+/// What a captured console kept: standard output and standard error, apart.
+struct captured_console {
+  std::string out;
+  std::string err;
+};
+/// From now on standard output and standard error are kept in memory rather
+/// than written, and `show` is given them, with the exit status, when the
+/// run ends: the quiet build step's way of running the tool.
+void capture_console(void (*show)(int status, const captured_console& text));
+/// Ends the process with `status`, the console written out first.
+[[noreturn]] void end_console(int status);

@@ -1,0 +1,123 @@
+// The options ahead of the three arguments, read by one parser for the tool
+// and its quiet build step.
+#include "run_options.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+const char text_options_help[] =
+    "\nOptions (before <infile>; -- ends them):\n"
+    "  --help          this text\n"
+    "  --version       the banner only\n"
+    "  --type=ulong    unsigned long words, two entries each (the default)\n"
+    "  --type=uint32   uint32_t words, two entries each\n"
+    "  --type=uint16   uint16_t, one entry each\n"
+    "  --const         a const array\n"
+    "  --static        a static array: any number of files may include it\n"
+    "  --extern        the definitions and an extern declaration, no data\n"
+    "  --lf            LF line ends, ending in a newline\n"
+    "  --strict        a CLUT the GPU cannot use as placed fails the run\n";
+
+bool complete_header(const run_options& options)
+{
+  return options.type != element_type::ulong || options.is_const ||
+         options.is_static || options.is_extern || options.lf;
+}
+
+namespace {
+
+// Sets `flag`, or says why it cannot be.
+std::string take_flag(bool& flag, const std::string& name, bool has_value)
+{
+  if (has_value) return name + ": takes no value";
+  if (flag) return name + ": given twice";
+  flag = true;
+  return std::string();
+}
+
+std::string take_type(run_options& options, bool& seen, const std::string& name,
+                      bool has_value, const std::string& value)
+{
+  if (!has_value || value.empty())
+    return name + ": needs a value: ulong, uint32 or uint16";
+  if (seen) return name + ": given twice";
+  seen = true;
+  if (value == "ulong") {
+    options.type = element_type::ulong;
+  } else if (value == "uint32") {
+    options.type = element_type::uint32;
+  } else if (value == "uint16") {
+    options.type = element_type::uint16;
+  } else {
+    return name + "=" + value + ": unknown type: ulong, uint32 or uint16";
+  }
+  return std::string();
+}
+
+}  // namespace
+
+parsed_command parse_command(const std::vector<std::string>& args,
+                             const std::vector<std::string>& extra,
+                             std::vector<std::string>* taken)
+{
+  parsed_command command;
+  run_options& options = command.options;
+  bool type_seen = false;
+  std::vector<std::string> extra_seen;
+  std::size_t at = 0;
+  for (; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    if (arg.compare(0, 2, "--") != 0) break;
+    if (arg == "--") {
+      ++at;
+      break;
+    }
+    const std::string::size_type equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const bool has_value = equals != std::string::npos;
+    const std::string value = has_value ? arg.substr(equals + 1) : "";
+    std::string error;
+    if (std::find(extra.begin(), extra.end(), name) != extra.end()) {
+      if (has_value) {
+        error = name + ": takes no value";
+      } else if (std::find(extra_seen.begin(), extra_seen.end(), name) !=
+                 extra_seen.end()) {
+        error = name + ": given twice";
+      } else {
+        extra_seen.push_back(name);
+      }
+    } else if (name == "--help") {
+      error = take_flag(options.help, name, has_value);
+    } else if (name == "--version") {
+      error = take_flag(options.version, name, has_value);
+    } else if (name == "--type") {
+      error = take_type(options, type_seen, name, has_value, value);
+    } else if (name == "--const") {
+      error = take_flag(options.is_const, name, has_value);
+    } else if (name == "--static") {
+      error = take_flag(options.is_static, name, has_value);
+    } else if (name == "--extern") {
+      error = take_flag(options.is_extern, name, has_value);
+    } else if (name == "--lf") {
+      error = take_flag(options.lf, name, has_value);
+    } else if (name == "--strict") {
+      error = take_flag(options.strict, name, has_value);
+    } else {
+      error = name + ": unknown option";
+    }
+    // The first fault is the one told; --help and --version still win.
+    if (command.error.empty()) command.error = error;
+  }
+  // A header cannot both hold the only copy of its data and none of it.
+  if (command.error.empty() && options.is_static && options.is_extern)
+    command.error = "--extern: cannot be combined with --static";
+  command.positional.assign(args.begin() + static_cast<std::ptrdiff_t>(at),
+                            args.end());
+  for (std::size_t i = 3; i < command.positional.size(); ++i)
+    if (command.positional[i].size() > 2 &&
+        command.positional[i].compare(0, 2, "--") == 0)
+      command.ignored_options.push_back(command.positional[i]);
+  if (taken != nullptr) *taken = extra_seen;
+  return command;
+}

@@ -1,0 +1,48 @@
+// The options ahead of the three arguments, read by one parser for the tool
+// and its quiet build step.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// Element type of the array.
+enum class element_type { ulong, uint32, uint16 };
+
+/// What the options ask of a run; the defaults give the text the tool has
+/// always written.
+struct run_options {
+  element_type type = element_type::ulong;
+  bool is_const = false;
+  bool is_static = false;
+  bool is_extern = false;
+  bool lf = false;
+  bool strict = false;
+  bool help = false;
+  bool version = false;
+};
+
+/// True when the options change the text from the one a call without options
+/// gets: the header is then a complete one (include guard and all).
+bool complete_header(const run_options& options);
+
+/// What the command line held.
+struct parsed_command {
+  run_options options;
+  /// The positional arguments, in order, the ignored ones after the third
+  /// included.
+  std::vector<std::string> positional;
+  /// Options placed after the label, which are ignored.
+  std::vector<std::string> ignored_options;
+  /// Empty, or what was wrong: "--foo: unknown option" and the like.
+  std::string error;
+};
+
+/// Reads `args` (the program's name not among them). `extra` names options
+/// the caller takes for itself, such as the quiet step's; each one given is
+/// put in `taken`.
+parsed_command parse_command(const std::vector<std::string>& args,
+                             const std::vector<std::string>& extra = {},
+                             std::vector<std::string>* taken = nullptr);
+
+/// The options' lines of --help.
+extern const char text_options_help[];
