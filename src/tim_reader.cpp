@@ -190,19 +190,19 @@ std::vector<std::string> gpu_placement_problems(const clut_header& header)
   const std::int64_t entries = clut_entry_bytes(header) / 2;
   if (entries != static_cast<std::int64_t>(w) * h)
     problems.push_back("the CLUT block holds " + std::to_string(entries) +
-                       " entries, but w " + std::to_string(w) + " x h " +
-                       std::to_string(h) + " is " + std::to_string(w * h) +
-                       ": an upload of w x h entries does not take the array "
-                       "as it is");
+                       " entries where w " + std::to_string(w) + " x h " +
+                       std::to_string(h) + " makes " + std::to_string(w * h) +
+                       ": the array and the rectangle an upload takes "
+                       "disagree");
   const unsigned palette = header.pixel_bits == 4 ? 16 : 256;
   if (header.pixel_bits != 0 && w < palette)
     problems.push_back("a CLUT row of " + std::to_string(w) +
                        " entries is narrower than the " +
-                       std::to_string(palette) + " a " +
+                       std::to_string(palette) + " that " +
                        std::to_string(header.pixel_bits) +
-                       "-bit image reads: the GPU will read entries " +
+                       "-bit pixels index: the GPU will read entries " +
                        std::to_string(w) + " to " +
                        std::to_string(palette - 1) +
-                       " from whatever lies beside it in VRAM");
+                       " from whatever lies beside the row in VRAM");
   return problems;
 }

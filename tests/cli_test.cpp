@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1069,6 +1070,351 @@ TEST_F(CliTest, UnpairedSurrogatesAreKeptInNamesAndLabel)
     EXPECT_EQ(listing(dir),
               (std::vector<std::string>{"a" + replaced + "b.h", "in.tim",
                                         "in" + replaced + ".tim"}));
+  }
+}
+
+// --- options ----------------------------------------------------------------
+
+const std::string help_usage_line =
+    "\nBORVEN [options] <infile> <outfile> <label>\n";
+const std::string bad_option_line = "*** ERROR: BAD OPTION!!!\n";
+const std::string gpu_error_line =
+    "*** ERROR: CLUT OUTSIDE WHAT THE GPU CAN USE!!!\n";
+
+TEST_F(CliTest, HelpAndVersionAnswerWithStatusZeroAndTouchNothing)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
+  const run_result version = run_borven({"--version"}, dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, banner_text);
+
+  const run_result help = run_borven({"--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.compare(0, banner_text.size() + help_usage_line.size(),
+                             banner_text + help_usage_line),
+            0)
+      << help.out;
+  for (const char* option :
+       {"--help", "--version", "--type=ulong", "--type=uint32", "--type=uint16",
+        "--const", "--static", "--extern", "--lf", "--strict"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(help.out.find(std::string("\n  ") + option + " "),
+              std::string::npos);
+  }
+  // Either wins over everything else among the options, a fault included,
+  // and nothing is opened.
+  const std::vector<std::vector<std::string>> rows{
+      {"--foo", "--help", "in.tim", "out.h", "pal"},
+      {"--lf", "--help", "--lf", "in.tim", "out.h", "pal"},
+      {"--help", "--version", "in.tim", "out.h", "pal"},
+  };
+  for (const auto& args : rows) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const run_result run = run_borven(args, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, help.out);
+  }
+  const run_result version_wins =
+      run_borven({"--type=int8", "--version", "in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(version_wins.status, 0);
+  EXPECT_EQ(version_wins.out, banner_text);
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+}
+
+TEST_F(CliTest, BadOptionsAreRefusedBeforeAnythingIsOpened)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
+  write_file(dir / "out.h", std::string(previous_text));
+  struct row {
+    std::vector<std::string> options;
+    const char* cause;
+  };
+  const row rows[] = {
+      {{"--foo"}, "--foo: unknown option"},
+      {{"--foo=1"}, "--foo: unknown option"},
+      {{"--Lf"}, "--Lf: unknown option"},
+      {{"--type"}, "--type: needs a value: ulong, uint32 or uint16"},
+      {{"--type="}, "--type: needs a value: ulong, uint32 or uint16"},
+      {{"--type=int8"},
+       "--type=int8: unknown type: ulong, uint32 or uint16"},
+      {{"--type=UINT16"},
+       "--type=UINT16: unknown type: ulong, uint32 or uint16"},
+      {{"--const=yes"}, "--const: takes no value"},
+      {{"--help=1"}, "--help: takes no value"},
+      {{"--lf", "--lf"}, "--lf: given twice"},
+      {{"--type=uint16", "--type=uint32"}, "--type: given twice"},
+      {{"--type=ulong", "--type=ulong"}, "--type: given twice"},
+      {{"--static", "--extern"}, "--extern: cannot be combined with --static"},
+      // The first fault is the one told.
+      {{"--bar", "--lf", "--lf"}, "--bar: unknown option"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cause);
+    std::vector<std::string> args = r.options;
+    args.insert(args.end(), {"in.tim", "out.h", "pal"});
+    child_setup setup;
+    setup.expected_err = std::string("borven: ") + r.cause + "\n";
+    const run_result run = run_borven(args, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + bad_option_line + usage_line);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+  // Options alone, without the three arguments: the usage line.
+  const run_result alone = run_borven({"--lf", "in.tim", "out.h"}, dir);
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_EQ(alone.out, banner_text + usage_line);
+}
+
+// Only an argument ahead of the first name is an option; "--" ends them.
+TEST_F(CliTest, DoubleDashEndsTheOptionsAndLaterOnesAreIgnored)
+{
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "--odd.tim", tim_bytes(tim));
+  const std::string expected = expected_output("pal", tim);
+  const run_result ended = run_borven({"--", "--odd.tim", "a.h", "pal"}, dir);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, banner_text + report_for(tim));
+  EXPECT_EQ(as_text(read_file(dir / "a.h")), expected);
+  const run_result dotted = run_borven({"./--odd.tim", "b.h", "pal"}, dir);
+  EXPECT_EQ(dotted.status, 0);
+  EXPECT_EQ(as_text(read_file(dir / "b.h")), expected);
+  const run_result taken = run_borven({"--odd.tim", "c.h", "pal"}, dir);
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.out, banner_text + bad_option_line + usage_line);
+
+  // After the label every argument is ignored, an option too, with a word.
+  child_setup setup;
+  setup.expected_err =
+      "borven: --lf: warning: ignored: options go before <infile>\n"
+      "borven: --type=uint16: warning: ignored: options go before <infile>\n";
+  const run_result late = run_borven(
+      {"--", "--odd.tim", "d.h", "pal", "--lf", "extra", "--type=uint16", "--"},
+      dir, setup);
+  EXPECT_EQ(late.status, 0);
+  EXPECT_EQ(late.out, ended.out);
+  EXPECT_EQ(as_text(read_file(dir / "d.h")), expected);
+  // A name in between is a name: here the output's.
+  const run_result between =
+      run_borven({"--odd.tim", "--lf", "e.h", "pal"}, dir);
+  EXPECT_EQ(between.status, 1);
+  EXPECT_EQ(between.out, banner_text + bad_option_line + usage_line);
+}
+
+TEST_F(CliTest, CompleteFormsAreWrittenExactly)
+{
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string halves =
+      "={0x1000,0x1101,0x1202,0x1303,0x1404,0x1505,0x1606,0x1707,";
+  const std::string halves_end =
+      "\t0x1808,0x1909,0x1a0a,0x1b0b,0x1c0c,0x1d0d,0x1e0e,0x1f0f};";
+  const std::string words = "={0x11011000,0x13031202,0x15051404,0x17071606,";
+  const std::string words_end =
+      "\t0x19091808,0x1b0b1a0a,0x1d0d1c0c,0x1f0f1e0e};";
+  const std::string guard =
+      "#ifndef BORVEN_pal_CLUT_H\n#define BORVEN_pal_CLUT_H\n";
+  const std::string defines =
+      "#define pal_x 0\n#define pal_y 480\n#define pal_w 16\n#define pal_h 1\n";
+  const std::string stdint = "#include <stdint.h>\n";
+  struct row {
+    std::vector<std::string> options;
+    bool lf;
+    std::string text;  // "\n" stands for the form's line end
+  };
+  const row rows[] = {
+      {{"--type=uint16", "--const", "--static", "--lf"}, true,
+       guard + stdint + defines +
+           "#ifdef __GNUC__\n__attribute__((aligned(4), unused))\n#endif\n"
+           "static const uint16_t pal[16]" +
+           halves + "\n" + halves_end + "\n#endif\n"},
+      {{"--extern", "--type=uint32", "--const"}, false,
+       guard + stdint + defines +
+           "#ifdef __cplusplus\nextern \"C\" const uint32_t pal[8];\n#else\n"
+           "extern const uint32_t pal[8];\n#endif\n#endif\n"},
+      {{"--const"}, false,
+       guard + defines +
+           "#ifdef __cplusplus\nextern \"C\" const unsigned long pal[8];\n"
+           "#endif\nconst unsigned long pal[8]" +
+           words + "\n" + words_end + "\n#endif\n"},
+      {{"--lf", "--type=uint16"}, true,
+       guard + stdint + defines +
+           "#ifdef __cplusplus\nextern \"C\" uint16_t pal[16];\n#endif\n"
+           "#ifdef __GNUC__\n__attribute__((aligned(4)))\n#endif\n"
+           "uint16_t pal[16]" +
+           halves + "\n" + halves_end + "\n#endif\n"},
+      {{"--static", "--type=uint32", "--lf"}, true,
+       guard + stdint + defines +
+           "#ifdef __GNUC__\n__attribute__((unused))\n#endif\n"
+           "static uint32_t pal[8]" +
+           words + "\n" + words_end + "\n#endif\n"},
+  };
+  for (const row& r : rows) {
+    std::string name;
+    for (const std::string& option : r.options) name += option + " ";
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = r.options;
+    args.insert(args.end(), {"in.tim", "out.h", "pal"});
+    const run_result run = run_borven(args, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_for(tim));
+    std::string expected = r.text;
+    if (!r.lf)
+      for (auto at = expected.find('\n'); at != std::string::npos;
+           at = expected.find('\n', at + 2))
+        expected.insert(at, "\r");
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected);
+  }
+  // The options that change no text leave today's bytes.
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{
+           {"--type=ulong"}, {"--strict"}, {"--strict", "--type=ulong", "--"}}) {
+    SCOPED_TRACE(options[0]);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"in.tim", "out.h", "pal"});
+    EXPECT_EQ(run_borven(args, dir).status, 0);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+  }
+}
+
+// The element count is exact, with no padding entry, and large CLUTs come
+// out whole in every form.
+TEST_F(CliTest, CompleteFormsHoldEveryEntry)
+{
+  struct row {
+    const char* name;
+    tim_fields tim;
+  };
+  const row rows[] = {
+      {"three entries", valid_tim(clut_4bit, 3, 1)},
+      {"8-bit, one row", valid_tim(clut_8bit, 256, 1)},
+      {"larger than the buffers",
+       valid_tim(clut_8bit, 256, rows_for_text_over(text_buffer_bytes))},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / "in.tim", tim_bytes(r.tim));
+    for (const char* type : {"--type=uint16", "--type=uint32"}) {
+      SCOPED_TRACE(type);
+      child_setup setup;
+      setup.silent_stderr = false;
+      const run_result run =
+          run_borven({type, "--lf", "in.tim", "out.h", "pal"}, dir, setup);
+      ASSERT_EQ(run.status, 0);
+      const std::string text = as_text(read_file(dir / "out.h"));
+      const bool halves = std::string(type) == "--type=uint16";
+      std::vector<std::uint32_t> expected;
+      if (halves) {
+        expected.assign(r.tim.entries.begin(), r.tim.entries.end());
+      } else {
+        expected = words_of(r.tim.entries);
+      }
+      const std::string declarator =
+          std::string(halves ? "uint16_t pal[" : "uint32_t pal[") +
+          std::to_string(expected.size()) + "]={";
+      const auto start = text.find(declarator);
+      ASSERT_NE(start, std::string::npos) << text.substr(0, 400);
+      const auto end = text.find("};\n#endif\n", start);
+      ASSERT_NE(end, std::string::npos);
+      EXPECT_EQ(end + std::strlen("};\n#endif\n"), text.size());
+      std::vector<std::uint32_t> found;
+      const std::string data =
+          text.substr(start + declarator.size(), end - start - declarator.size());
+      for (std::size_t at = data.find("0x"); at != std::string::npos;
+           at = data.find("0x", at + 2))
+        found.push_back(static_cast<std::uint32_t>(
+            std::stoul(data.substr(at + 2, halves ? 4 : 8), nullptr, 16)));
+      EXPECT_EQ(found, expected);
+      EXPECT_EQ(data.find('\r'), std::string::npos);
+    }
+  }
+}
+
+// Each way the GPU would draw a CLUT wrongly where its header puts it is a
+// warning on standard error, and the run goes on; with --strict an error,
+// and the old file stands.
+TEST_F(CliTest, MisplacedClutsAreWarnedAboutOrRefusedUnderStrict)
+{
+  struct row {
+    const char* name;
+    std::uint32_t flags;
+    std::uint16_t x, y, w, h;
+    std::size_t entries;  // 0: w x h
+    std::vector<std::string> problems;
+  };
+  const row rows[] = {
+      {"x not a multiple of 16", clut_4bit, 549, 480, 16, 1, 0,
+       {"CLUT x 549 is not a multiple of 16: the GPU will read it from x 544"}},
+      {"past VRAM's right edge", clut_8bit, 832, 0, 256, 1, 0,
+       {"CLUT x 832 + w 256 ends past VRAM's width of 1024: the GPU will read "
+        "the entries past x 1023 from x 0 on"}},
+      {"below VRAM", clut_4bit, 0, 512, 16, 1, 0,
+       {"CLUT y 512 is outside VRAM's height of 512: the GPU will read it "
+        "from y 0"}},
+      {"rows past VRAM's bottom", clut_4bit, 0, 510, 16, 4, 0,
+       {"CLUT y 510 + h 4 ends past VRAM's height of 512: the GPU will read "
+        "the rows past y 511 from y 0 on"}},
+      {"block larger than w x h", clut_4bit, 0, 480, 16, 1, 32,
+       {"the CLUT block holds 32 entries where w 16 x h 1 makes 16: the array "
+        "and the rectangle an upload takes disagree"}},
+      {"8-bit row of 16", clut_8bit, 0, 480, 16, 1, 0,
+       {"a CLUT row of 16 entries is narrower than the 256 that 8-bit pixels "
+        "index: the GPU will read entries 16 to 255 from whatever lies beside "
+        "the row in VRAM"}},
+      {"two at once", clut_4bit, 1017, 480, 8, 1, 0,
+       {"CLUT x 1017 is not a multiple of 16: the GPU will read it from x 1008",
+        "CLUT x 1017 + w 8 ends past VRAM's width of 1024: the GPU will read "
+        "the entries past x 1023 from x 0 on",
+        "a CLUT row of 8 entries is narrower than the 16 that 4-bit pixels "
+        "index: the GPU will read entries 8 to 15 from whatever lies beside "
+        "the row in VRAM"}},
+      // Placed where the GPU can use them: no word at all.
+      {"4-bit, one row", clut_4bit, 0, 480, 16, 1, 0, {}},
+      {"4-bit, four rows at the corner", clut_4bit, 1008, 508, 16, 4, 0, {}},
+      {"4-bit, a 256-wide row", clut_4bit, 768, 511, 256, 1, 0, {}},
+      {"8-bit, one row", clut_8bit, 768, 511, 256, 1, 0, {}},
+      {"8-bit, three rows", clut_8bit, 0, 480, 256, 3, 0, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tim_fields tim = valid_tim(r.flags, r.w, r.h);
+    tim.x = r.x;
+    tim.y = r.y;
+    if (r.entries != 0) {
+      tim.entries = counting_entries(r.entries);
+      tim.size = static_cast<std::uint32_t>(12 + 2 * r.entries);
+    }
+    write_file(dir / "in.tim", tim_bytes(tim));
+    std::string warnings;
+    std::string causes;
+    for (const std::string& problem : r.problems) {
+      warnings += "borven: in.tim: warning: " + problem + "\n";
+      causes += "borven: in.tim: " + problem + "\n";
+    }
+
+    fs::remove(dir / "out.h");
+    child_setup setup;
+    setup.expected_err = warnings;
+    const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_for(tim));
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+
+    write_file(dir / "out.h", std::string(previous_text));
+    child_setup strict;
+    strict.expected_err = causes;
+    const run_result refused =
+        run_borven({"--strict", "in.tim", "out.h", "pal"}, dir, strict);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")),
+              r.problems.empty() ? expected_output("pal", tim)
+                                 : std::string(previous_text));
+    if (r.problems.empty()) {
+      EXPECT_EQ(refused.status, 0);
+    } else {
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_EQ(refused.out, banner_text + report_for(tim) + gpu_error_line);
+    }
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
   }
 }
 
