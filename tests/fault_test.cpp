@@ -13,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <random>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,9 +143,12 @@ bool holds_files_without_names(const fs::path& directory)
 #endif
 }
 
-// Feeds the tool half of a large CLUT through a FIFO, waits until it has
-// written text for that half, and stops it with `signal_number`.
-void kill_midway(const fs::path& dir, int signal_number)
+const std::string quiet_program = BORVEN_QUIET;
+
+// Feeds the tool (or the quiet build step, which runs it) half of a large
+// CLUT through a FIFO, waits until it has written text for that half, and
+// stops it with `signal_number`.
+void kill_midway(const fs::path& dir, int signal_number, bool quiet = false)
 {
   const tim_fields tim = valid_tim(clut_8bit, 256, 512);  // 128 Ki entries
   const bytes input = tim_bytes(tim);
@@ -155,7 +160,9 @@ void kill_midway(const fs::path& dir, int signal_number)
   child_setup setup;
   setup.descriptors = {{1, null_fd}, {2, null_fd}};
   const pid_t child = start_child(
-      {tool().binary.string(), "in.fifo", "out.h", "pal"}, dir, setup);
+      {quiet ? quiet_program : tool().binary.string(), "in.fifo", "out.h",
+       "pal"},
+      dir, setup);
   ::close(null_fd);
   ASSERT_GT(child, 0);
   const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
@@ -213,6 +220,85 @@ TEST_F(FaultTest, KilledMidwayLeavesTheOldOutputAndNoTemporary)
     EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "out.h"}));
   }
+}
+
+// The quiet step is the tool's own run: it ends as that run ends.
+TEST_F(FaultTest, QuietStepKilledMidwayLeavesTheOldOutputAndNoTemporary)
+{
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    fs::remove(dir / "in.fifo");
+    kill_midway(dir, signal_number, true);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "out.h"}));
+  }
+}
+
+// Signalled at random moments, by pid (a CI timeout, Python's subprocess) or
+// by group (Ninja, a terminal's Ctrl-C), the quiet step reports what is on
+// disk when it returns: the new header exactly when it exits 0, the old one
+// otherwise, and nothing of it changes the header afterwards. SIGPIPE and
+// SIGXFSZ, which the run ignores once it has begun, end it only before.
+TEST_F(FaultTest, QuietStepStatusIsTheHeadersUnderSignalsAtRandomMoments)
+{
+  const tim_fields tim = valid_tim(clut_8bit, 256, 64);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string new_text = expected_output("pal", tim);
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  struct outcome {
+    std::string name;
+    bool published;
+  };
+  std::vector<outcome> outcomes;
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<int> delay_us(0, 4000);
+  int published = 0;
+  int kept = 0;
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    for (const bool group : {false, true}) {
+      for (int run = 0; run < 12; ++run) {
+        const std::string name = std::string("out-") +
+                                 std::to_string(signal_number) +
+                                 (group ? "-group-" : "-pid-") +
+                                 std::to_string(run) + ".h";
+        SCOPED_TRACE(name);
+        write_file(dir / name, std::string(previous_text));
+        child_setup setup;
+        setup.descriptors = {{1, null_fd}, {2, null_fd}};
+        setup.own_group = true;
+        const pid_t child =
+            start_child({quiet_program, "in.tim", name, "pal"}, dir, setup);
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        ::kill(group ? -child : child, signal_number);
+        int wait_status = 0;
+        ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
+        const std::string text = as_text(read_file(dir / name));
+        const bool ok = WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+        EXPECT_EQ(text, ok ? new_text : std::string(previous_text))
+            << "wait status " << wait_status;
+        // Nothing of the step is left to write afterwards.
+        EXPECT_EQ(::kill(-child, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+        outcomes.push_back({name, ok});
+        ++(ok ? published : kept);
+      }
+    }
+  }
+  ::close(null_fd);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  for (const outcome& o : outcomes) {
+    SCOPED_TRACE(o.name);
+    EXPECT_EQ(as_text(read_file(dir / o.name)),
+              o.published ? new_text : std::string(previous_text));
+  }
+  std::vector<std::string> names{"in.tim"};
+  for (const outcome& o : outcomes) names.push_back(o.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(listing(dir), names) << "a temporary was left";
+  std::printf("quiet step under signals: %d published, %d kept the old file\n",
+              published, kept);
 }
 
 // No handler runs on SIGKILL: only a file without a name leaves no trace.

@@ -445,6 +445,84 @@ TEST_F(OutputSafetyTest, QuietStepRefusesTheConsoleAsTheHeader)
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "to-stderr"}));
 }
 
+// The quiet step forwards the tool's options, shows the tool's warnings on
+// success under the TIM's name, both of its channels on failure, and refuses
+// an option the tool would refuse before anything is opened.
+TEST_F(OutputSafetyTest, QuietStepForwardsOptionsAndShowsWarnings)
+{
+  tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  tim.x = 549;
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string warning =
+      "CLUT x 549 is not a multiple of 16: the GPU will read it from x 544";
+  child_setup setup;
+  setup.silent_stderr = false;
+  const run_result direct = run_borven(
+      {"--type=uint16", "--lf", "in.tim", "direct.h", "pal"}, dir, setup);
+  ASSERT_EQ(direct.status, 0);
+
+  const run_result quiet = run_program(
+      {quiet_program, "--always-write", "--type=uint16", "--lf", "in.tim",
+       "out.h", "pal"},
+      dir);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "borven-quiet: borven warns on in.tim:\nborven: "
+                       "in.tim: warning: " +
+                           warning + "\n");
+  EXPECT_EQ(read_file(dir / "out.h"), read_file(dir / "direct.h"));
+
+  const run_result verbose = run_program(
+      {quiet_program, "--verbose", "--lf", "in.tim", "verbose.h", "pal"}, dir);
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.out, direct.out);
+
+  write_file(dir / "out.h", std::string(previous_text));
+  const run_result strict = run_program(
+      {quiet_program, "--strict", "in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, "");
+  EXPECT_EQ(strict.err,
+            "borven-quiet: borven failed on in.tim (exit status 1):\n" +
+                direct.out +
+                "*** ERROR: CLUT OUTSIDE WHAT THE GPU CAN USE!!!\n"
+                "borven: in.tim: " +
+                warning + "\n");
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+
+  // A TIM whose name starts with "--" stays a name behind the step's "--".
+  fs::copy_file(dir / "in.tim", dir / "--odd.tim");
+  const run_result odd = run_program(
+      {quiet_program, "--lf", "--", "--odd.tim", "odd.h", "pal"}, dir);
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  EXPECT_EQ(read_file(dir / "odd.h"), read_file(dir / "verbose.h"));
+
+  const std::string usage =
+      "usage: borven-quiet [--verbose] [--always-write] [borven options] "
+      "<infile.tim> <outfile.h> <label>\n";
+  struct row {
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const row rows[] = {
+      {{"--foo"}, "--foo: unknown option"},
+      {{"--verbose", "--verbose"}, "--verbose: given twice"},
+      {{"--lf", "--lf"}, "--lf: given twice"},
+      {{"--always-write=1"}, "--always-write: takes no value"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.error);
+    std::vector<std::string> program{quiet_program};
+    program.insert(program.end(), r.options.begin(), r.options.end());
+    program.insert(program.end(), {"in.tim", "new.h", "pal"});
+    const run_result run = run_program(program, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "borven-quiet: " + r.error + "\n" + usage);
+    EXPECT_FALSE(fs::exists(dir / "new.h"));
+  }
+}
+
 // The quiet build step leaves a header that already holds the new text as it
 // is, and only through the tool's own publishing: the header keeps its
 // inode, time stamp, ACL and attributes, is never opened for writing, and
