@@ -59,6 +59,39 @@ if(NOT written STREQUAL "${header}\n\t")
   message(SEND_ERROR "README's sample header:\n${header}\nthe tool's:\n${written}")
 endif()
 
+# The modern forms as "Using the header from C" prints them, for the sample
+# under the name the commands give it.
+file(MAKE_DIRECTORY "${WORK}/modern/gfx" "${WORK}/modern/build")
+file(COPY_FILE "${SOURCE_DIR}/examples/sample4.tim" "${WORK}/modern/gfx/font.tim")
+function(expect_modern_form command_heading block_heading skip)
+  readme_block("${command_heading}" "```" commands)
+  readme_block("${block_heading}" "```c" printed ${skip})
+  string(REGEX REPLACE "^/\\* [^\n]*\n" "" printed "${printed}")
+  string(REPLACE "\n" ";" commands "${commands}")
+  set(header "")
+  foreach(command IN LISTS commands)
+    separate_arguments(args UNIX_COMMAND "${command}")
+    list(POP_FRONT args)
+    if(header STREQUAL "")
+      list(GET args -2 header)
+    endif()
+    execute_process(COMMAND "${PREFIX}/bin/borven" ${args}
+                    WORKING_DIRECTORY "${WORK}/modern" RESULT_VARIABLE status
+                    OUTPUT_QUIET)
+    if(NOT status EQUAL 0)
+      message(SEND_ERROR "README's ${command} failed (${status})")
+    endif()
+  endforeach()
+  file(READ "${WORK}/modern/${header}" written)
+  if(NOT written STREQUAL "${printed}\n")
+    message(SEND_ERROR "README's ${header}:\n${printed}\nthe tool's:\n${written}")
+  endif()
+endfunction()
+expect_modern_form("whose upload takes `const uint16_t *` or `const uint32_t *` (the two SDKs of"
+                   "writes (LF line ends, a newline at the end)" 0)
+expect_modern_form("definition, which the game compiles once and links:"
+                   "definition, which the game compiles once and links:" 0)
+
 # Writes `dir`/main.c, which includes `header` through the shared unit and
 # prints what it holds as expected_dump() spells it, and `dir`/draw.c, which
 # reaches the array by its extern declaration alone.
