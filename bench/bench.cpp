@@ -264,13 +264,20 @@ int targets(const tools& t)
                               w + "/quiet-always.h", "pal"},
                              "/dev/null",
                              ""};
+  // The modern header form over an existing header, as a game asks for it.
+  const command modern_existing{{t.borven, "--type=uint16", "--const",
+                                 "--static", "--lf", w + "/small.tim",
+                                 w + "/modern-existing.h", "pal"},
+                                "/dev/null",
+                                ""};
   run_once(existing);
   run_once(writer_existing);
   run_once(quiet_existing);
   run_once(quiet_always);
+  run_once(modern_existing);
   const auto calls =
       rounds_of({absent, writer_absent, existing, writer_existing, true_cmd,
-                 quiet_absent, quiet_existing, quiet_always},
+                 quiet_absent, quiet_existing, quiet_always, modern_existing},
                 51, 30);
 
   // 64 MiB of CLUT: to a file, each run starting from the same state (its
@@ -321,15 +328,17 @@ int targets(const tools& t)
 
   header();
   at_most("per call, header absent", calls[0], "atomic writer, link", calls[1],
-          1.10);
+          1.00);
   at_most("per call, header existing", calls[2], "atomic writer, rename",
-          calls[3], 1.10);
+          calls[3], 1.05);
+  at_most("per call, modern form", calls[8], "borven, existing", calls[2],
+          1.05);
   at_most("quiet step, header absent", calls[5], "borven, header absent",
-          calls[0], 2.00);
+          calls[0], 1.10);
   at_most("quiet step, header unchanged", calls[6], "borven, existing",
-          calls[2], 2.00);
+          calls[2], 1.10);
   at_most("quiet step, always written", calls[7], "borven, existing", calls[2],
-          2.00);
+          1.10);
   at_most("64 MiB to a file", to_file[0], "cat, same size", to_file[1], 1.35);
   at_most("64 MiB to /dev/null", to_null[0], "formatting-free loop", to_null[1],
           1.25);
