@@ -66,7 +66,7 @@ int run_tool_captured(const std::vector<std::string>& args,
 {
   std::wstring self(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, &self[0],
+    const DWORD length = ::GetModuleFileNameW(nullptr, self.data(),
                                               static_cast<DWORD>(self.size()));
     if (length == 0) {
       text = last_error("cannot find borven-quiet itself");
@@ -107,7 +107,7 @@ int run_tool_captured(const std::vector<std::string>& args,
   startup.hStdError = write_end;
   PROCESS_INFORMATION process{};
   const BOOL started =
-      ::CreateProcessW(self.c_str(), &line[0], nullptr, nullptr, TRUE, 0,
+      ::CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                        nullptr, nullptr, &startup, &process);
   ::CloseHandle(write_end);
   if (!started) {
@@ -137,7 +137,7 @@ void write_console(std::FILE* stream, const std::string& text)
 }
 
 // Windows has no names for a process's own descriptors.
-bool names_console(const std::string&) { return false; }
+bool names_console(const std::string& /*path*/) { return false; }
 
 int wmain(int argc, wchar_t** argv)
 {
