@@ -1197,7 +1197,7 @@ std::vector<std::uint64_t> fallocate_lengths(const fs::path& log)
 // A header may claim any length: room is set aside only for text the input
 // can still deliver. On tmpfs, where a build tree often lies, room is memory.
 // A small tmpfs under `work` while it lives, where root may mount one;
-// otherwise `work` itself.
+// otherwise `work` itself, whose free space other processes share.
 class scoped_tmpfs {
  public:
   explicit scoped_tmpfs(const fs::path& work) : path_(work)
@@ -1216,6 +1216,7 @@ class scoped_tmpfs {
   scoped_tmpfs(const scoped_tmpfs&) = delete;
   scoped_tmpfs& operator=(const scoped_tmpfs&) = delete;
   const fs::path& path() const { return path_; }
+  bool own() const { return mounted_; }
 
  private:
   fs::path path_;
@@ -1268,7 +1269,9 @@ TEST_F(TracedTest, ReservationIsBoundedByWhatTheInputCanStillDeliver)
     EXPECT_EQ(as_text(read_file(disk / "out.h")), previous_text);
     for (const std::uint64_t length : fallocate_lengths(log))
       EXPECT_LE(length, 4096u) << "room reserved for text the input lacks";
-    EXPECT_EQ(space_after.f_bfree, space_before.f_bfree);
+    if (tmpfs.own()) {  // elsewhere other processes move the free count
+      EXPECT_EQ(space_after.f_bfree, space_before.f_bfree);
+    }
     fs::remove(log);
   }
 }
@@ -1495,6 +1498,9 @@ TEST_F(OutputSafetyTest, OnlyAReadableRegularOldFileIsCheckedForATim)
     EXPECT_EQ(run.out, banner_text + r.after_banner);
   }
   ::close(appended);
+  // Its mode is kept, and only root may read a write-only file.
+  fs::permissions(dir / "mine" / "write-only.h", fs::perms::owner_read,
+                  fs::perm_options::add);
   EXPECT_EQ(as_text(read_file(dir / "mine" / "write-only.h")), text);
   EXPECT_EQ(read_file(dir / "mine" / "read-only.h"), image);
   EXPECT_EQ(as_text(read_file(dir / "mine" / "image.tim")),
