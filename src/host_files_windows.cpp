@@ -52,6 +52,7 @@ bool end_decided = false;  // publishing, or a failure, ends the run
 
 HANDLE handle_of(std::FILE* stream)
 {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the CRT gives it as intptr_t
   return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
 }
 
@@ -64,7 +65,7 @@ std::wstring full_path_of(const std::wstring& path)
   if (size == 0) return path;
   std::wstring full(size, L'\0');
   const DWORD length =
-      ::GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+      ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
   if (length == 0 || length >= size) return path;
   full.resize(length);
   return full;
@@ -86,7 +87,7 @@ std::wstring final_path_of(HANDLE handle)
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetFinalPathNameByHandleW(
-        handle, &path[0], static_cast<DWORD>(path.size()),
+        handle, path.data(), static_cast<DWORD>(path.size()),
         FILE_NAME_NORMALIZED);
     if (length == 0) return std::wstring();
     if (length < path.size()) {
@@ -113,7 +114,7 @@ std::wstring directory_prefix(const std::wstring& path)
 // `if errorlevel 1` would miss it (README, Windows). Once publishing has
 // begun the main thread decides instead: a published header never ends with
 // a failure status.
-BOOL WINAPI end_on_break(DWORD)
+BOOL WINAPI end_on_break(DWORD /*event*/)
 {
   ::EnterCriticalSection(&end_guard);
   if (end_decided) {
@@ -383,10 +384,10 @@ std::uint64_t input_bytes_left(std::FILE* stream)
              : size - static_cast<std::uint64_t>(at);
 }
 
-void reserve_output(std::FILE*, std::uint64_t) {}
+void reserve_output(std::FILE* /*stream*/, std::uint64_t /*size*/) {}
 
 // The temporary is made with the output's checks, before the input is read.
-bool start_output_text(std::FILE*) { return true; }
+bool start_output_text(std::FILE* /*stream*/) { return true; }
 
 bool commit_output()
 {

@@ -15,8 +15,7 @@ int wmain(int argc, wchar_t** argv)
     const std::u16string units(argv[i], argv[i] + std::wcslen(argv[i]));
     args.push_back(wtf8_from_utf16(units));
   }
-  std::vector<char*> pointers;
-  for (std::string& arg : args) pointers.push_back(&arg[0]);
-  pointers.push_back(nullptr);
+  std::vector<char*> pointers(args.size() + 1, nullptr);  // and argv's null
+  for (std::size_t i = 0; i < args.size(); ++i) pointers[i] = args[i].data();
   run_tool(argc, pointers.data());
 }

@@ -718,51 +718,106 @@ TEST_F(OrdinaryUserTest, AttributeOfAWriteOnlyFileIsNotKeepable)
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
 }
 
-// A value of /proc/sys, switched for one test and put back after it.
-class sysctl_setting {
+// A /proc file's text; empty once the process it describes is gone (a
+// stream would throw on that read error).
+std::string proc_text(const fs::path& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char chunk[512];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
+    text.append(chunk, static_cast<std::size_t>(got));
+  ::close(fd);
+  return got < 0 ? std::string() : text;
+}
+
+// The fs.protected_* settings hold for the whole machine: a test switches
+// them only when the run asks for it, as .ci/run does.
+constexpr char settings_not_asked[] =
+    "changes fs.protected_* for the whole machine: set BORVEN_TEST_SYSCTL=1";
+
+bool settings_asked()
+{
+  const char* asked = std::getenv("BORVEN_TEST_SYSCTL");
+  return asked != nullptr && std::strcmp(asked, "1") == 0;
+}
+
+// One of the kernel's fs.protected_* settings, switched for one test and put
+// back after it.
+class kernel_setting {
  public:
-  sysctl_setting(fs::path path, const std::string& value)
-      : path_(std::move(path))
+  explicit kernel_setting(const char* name)
+      : path_(fs::path("/proc/sys/fs") / name), saved_(proc_text(path_))
   {
-    old_ = proc_value(path_);
-    if (old_.empty()) return;
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    set_ = fd >= 0 && ::write(fd, value.data(), value.size()) ==
-                          static_cast<ssize_t>(value.size());
-    if (fd >= 0) ::close(fd);
   }
-  ~sysctl_setting()
+  ~kernel_setting()
   {
-    if (!set_) return;
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || ::write(fd, old_.data(), old_.size()) < 0)
-      ADD_FAILURE() << "could not restore " << path_ << " to " << old_;
-    if (fd >= 0) ::close(fd);
+    if (changed_ && !(write_text(saved_) && proc_text(path_) == saved_))
+      ADD_FAILURE() << "could not put " << path_ << " back to " << saved_;
   }
-  sysctl_setting(const sysctl_setting&) = delete;
-  sysctl_setting& operator=(const sysctl_setting&) = delete;
-  bool set() const { return set_; }
+  kernel_setting(const kernel_setting&) = delete;
+  kernel_setting& operator=(const kernel_setting&) = delete;
+
+  // False where the setting cannot be switched, or the run did not ask.
+  bool set(int value)
+  {
+    if (saved_.empty() || !settings_asked()) return false;
+    const std::string wanted = std::to_string(value) + "\n";
+    changed_ = true;
+    return write_text(wanted) && proc_text(path_) == wanted;
+  }
 
  private:
-  static std::string proc_value(const fs::path& path)
+  bool write_text(const std::string& value) const
   {
-    const std::string text = as_text(read_file(path));
-    return text.substr(0, text.find('\n'));
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, value.data(), value.size()) ==
+                         static_cast<ssize_t>(value.size());
+    ::close(fd);
+    return written;
   }
+
   fs::path path_;
-  std::string old_;
-  bool set_ = false;
+  std::string saved_;
+  bool changed_ = false;
+};
+
+// Held by a test that switches those settings, from before it reads them
+// until it has put them back: tests running at the same time in other
+// processes switch them too.
+class settings_lock {
+ public:
+  settings_lock()
+      : fd_(::open("/tmp/borven-test-protected-settings.lock",
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+  {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~settings_lock()
+  {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  settings_lock(const settings_lock&) = delete;
+  settings_lock& operator=(const settings_lock&) = delete;
+
+ private:
+  int fd_;
 };
 
 // A hard link that another user planted under the output's name, to a
 // set-user-ID program: the header it becomes must not run as its owner.
 TEST_F(OrdinaryUserTest, SetUserIdBitIsNeverCarriedOntoAHeader)
 {
+  if (!settings_asked()) GTEST_SKIP() << settings_not_asked;
   write_file(dir / "program", std::string("#!/bin/sh\n"));
   ASSERT_EQ(::chmod((dir / "program").c_str(), 04755), 0);
   {
-    const sysctl_setting links_allowed("/proc/sys/fs/protected_hardlinks", "0");
-    if (!links_allowed.set())
+    const settings_lock lock;
+    kernel_setting links{"protected_hardlinks"};
+    if (!links.set(0))
       GTEST_SKIP() << "cannot switch fs.protected_hardlinks off here";
     const pid_t planter = ::fork();
     ASSERT_GE(planter, 0);
@@ -1042,21 +1097,6 @@ child_setup traced(const std::string& calls, const std::string& inject)
                        "inject=" + calls + ":" + inject});
 }
 
-// A /proc file's text; empty once the process it describes is gone (a
-// stream would throw on that read error).
-std::string proc_text(const fs::path& path)
-{
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string text;
-  char chunk[512];
-  ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0)
-    text.append(chunk, static_cast<std::size_t>(got));
-  ::close(fd);
-  return got < 0 ? std::string() : text;
-}
-
 // The tool that strace started, once it runs: strace may start and end
 // children of its own first.
 pid_t traced_child(pid_t tracer)
@@ -1235,7 +1275,7 @@ std::vector<std::uint64_t> fallocate_lengths(const fs::path& log)
 // A header may claim any length: room is set aside only for text the input
 // can still deliver. On tmpfs, where a build tree often lies, room is memory.
 // A small tmpfs under `work` while it lives, where root may mount one;
-// otherwise `work` itself.
+// otherwise `work` itself, whose free space other processes share.
 class scoped_tmpfs {
  public:
   explicit scoped_tmpfs(const fs::path& work) : path_(work)
@@ -1254,6 +1294,7 @@ class scoped_tmpfs {
   scoped_tmpfs(const scoped_tmpfs&) = delete;
   scoped_tmpfs& operator=(const scoped_tmpfs&) = delete;
   const fs::path& path() const { return path_; }
+  bool own() const { return mounted_; }
 
  private:
   fs::path path_;
@@ -1306,7 +1347,9 @@ TEST_F(TracedTest, ReservationIsBoundedByWhatTheInputCanStillDeliver)
     EXPECT_EQ(as_text(read_file(disk / "out.h")), previous_text);
     for (const std::uint64_t length : fallocate_lengths(log))
       EXPECT_LE(length, 4096u) << "room reserved for text the input lacks";
-    EXPECT_EQ(space_after.f_bfree, space_before.f_bfree);
+    if (tmpfs.own()) {  // elsewhere other processes move the free count
+      EXPECT_EQ(space_after.f_bfree, space_before.f_bfree);
+    }
     fs::remove(log);
   }
 }
@@ -1533,6 +1576,9 @@ TEST_F(OutputSafetyTest, OnlyAReadableRegularOldFileIsCheckedForATim)
     EXPECT_EQ(run.out, banner_text + r.after_banner);
   }
   ::close(appended);
+  // Its mode is kept, and only root may read a write-only file.
+  fs::permissions(dir / "mine" / "write-only.h", fs::perms::owner_read,
+                  fs::perm_options::add);
   EXPECT_EQ(as_text(read_file(dir / "mine" / "write-only.h")), text);
   EXPECT_EQ(read_file(dir / "mine" / "read-only.h"), image);
   EXPECT_EQ(as_text(read_file(dir / "mine" / "image.tim")),
@@ -1541,68 +1587,6 @@ TEST_F(OutputSafetyTest, OnlyAReadableRegularOldFileIsCheckedForATim)
 }
 
 // --- shared directories -----------------------------------------------------
-
-// One of the kernel's fs.protected_* settings, switched for one test and put
-// back after it: they hold for the whole machine.
-class kernel_setting {
- public:
-  explicit kernel_setting(const char* name)
-      : path_(fs::path("/proc/sys/fs") / name), saved_(proc_text(path_))
-  {
-  }
-  ~kernel_setting()
-  {
-    if (changed_) write_text(saved_);
-  }
-  kernel_setting(const kernel_setting&) = delete;
-  kernel_setting& operator=(const kernel_setting&) = delete;
-
-  // False where the setting cannot be switched.
-  bool set(int value)
-  {
-    if (saved_.empty()) return false;
-    const std::string wanted = std::to_string(value) + "\n";
-    changed_ = true;
-    return write_text(wanted) && proc_text(path_) == wanted;
-  }
-
- private:
-  bool write_text(const std::string& value) const
-  {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, value.data(), value.size()) ==
-                         static_cast<ssize_t>(value.size());
-    ::close(fd);
-    return written;
-  }
-
-  fs::path path_;
-  std::string saved_;
-  bool changed_ = false;
-};
-
-// Held by a test that switches those settings, from before it reads them
-// until it has put them back: tests running at the same time in other
-// processes switch them too.
-class settings_lock {
- public:
-  settings_lock()
-      : fd_(::open("/tmp/borven-test-protected-settings.lock",
-                   O_RDWR | O_CREAT | O_CLOEXEC, 0666))
-  {
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~settings_lock()
-  {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  settings_lock(const settings_lock&) = delete;
-  settings_lock& operator=(const settings_lock&) = delete;
-
- private:
-  int fd_;
-};
 
 constexpr uid_t planter = 1001;  // the other user, who plants files
 constexpr uid_t member = 1002;   // an ordinary user of the shared group
@@ -1713,6 +1697,7 @@ class SharedDirectoryTest : public OutputSafetyTest {
     if (::geteuid() != 0)
       GTEST_SKIP() << "plants other users' files and switches the kernel's "
                       "fs.protected_* settings: needs root";
+    if (!settings_asked()) GTEST_SKIP() << settings_not_asked;
     fs::permissions(dir, fs::perms(0755));
     write_file(dir / "precious", std::string(previous_text));
   }
