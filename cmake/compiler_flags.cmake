@@ -21,6 +21,17 @@ add_library(borven_static_link INTERFACE)
 target_link_options(borven_static_link INTERFACE
   "$<${borven_gnu_like_link}:-static>")
 
+# Each function and object in a section of its own, and the unused ones
+# dropped at the link: a static binary that maps and faults in fewer pages
+# per start, which a build pays hundreds of times. ELF hosts only.
+add_library(borven_lean_code INTERFACE)
+set(borven_elf_gnu_like
+    "$<AND:$<NOT:$<PLATFORM_ID:Windows>>,${borven_gnu_like}>")
+target_compile_options(borven_lean_code INTERFACE
+  "$<${borven_elf_gnu_like}:-ffunction-sections;-fdata-sections>")
+target_link_options(borven_lean_code INTERFACE
+  "$<$<AND:$<NOT:$<PLATFORM_ID:Windows>>,${borven_gnu_like_link}>:LINKER:--gc-sections>")
+
 # A Windows program whose entry is wmain: MinGW's driver wants -municode.
 add_library(borven_wide_main INTERFACE)
 target_link_options(borven_wide_main INTERFACE

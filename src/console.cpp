@@ -34,7 +34,14 @@ std::string line_of(const std::string& path, const std::string& text)
   return "borven: " + path + ": " + text + "\n";
 }
 
+char out_buffer[4096];
+
 }  // namespace
+
+void prepare_console()
+{
+  if (!captured) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+}
 
 void say(const char* text)
 {

@@ -5,6 +5,10 @@
 
 #include <string>
 
+/// Gives standard output its buffer before the first print, so the C library
+/// asks nothing of the descriptor (a terminal is then no longer written line
+/// by line: the run flushes where order matters).
+void prepare_console();
 /// Writes `text` to standard output.
 void say(const char* text);
 /// printf to standard output.

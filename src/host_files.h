@@ -26,6 +26,9 @@ std::FILE* open_output(const char* path);
 /// Bytes the input stream can still deliver: what is left of a regular file;
 /// 0 for a pipe, a device or the like, whose length nobody knows.
 std::uint64_t input_bytes_left(std::FILE* stream);
+/// Outputs shorter than this are never given room in advance: for them the
+/// call costs more than it saves, and the input's length need not be asked.
+inline constexpr std::uint64_t worth_reserving = 1 << 20;
 /// Asks the file system to set room aside for `size` bytes of a large output
 /// that is written whole, so writing it is cheaper; a hint whose failure
 /// changes nothing (a write that has no room still fails).

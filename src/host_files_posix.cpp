@@ -277,7 +277,6 @@ std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
 void reserve_room(int fd, std::uint64_t size)
 {
 #if defined(FALLOC_FL_KEEP_SIZE)
-  constexpr std::uint64_t worth_reserving = 1 << 20;
   if (size >= worth_reserving)
     ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 #else

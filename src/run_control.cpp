@@ -94,6 +94,7 @@ void print_usage()
 void run_tool(int argc, char** argv)
 {
   prepare_run();
+  prepare_console();
   say(text_banner);
   const parsed_command command = parse_command(
       std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -152,10 +153,13 @@ void run_tool(int argc, char** argv)
   // The output may be standard output itself: the report goes before the
   // text there, as on the console.
   flush_console();
-  reserve_output(out_file,
-                 source_text_bytes(
-                     deliverable_part(header, input_bytes_left(in_file)),
-                     label, options));
+  // The input's length is asked only where the text could be long enough
+  // to be given room: a small header's run makes no such call.
+  if (source_text_bytes(header, label, options) >= worth_reserving)
+    reserve_output(out_file,
+                   source_text_bytes(
+                       deliverable_part(header, input_bytes_left(in_file)),
+                       label, options));
   write_palette_source(header, label, options);
   close_and_exit(EXIT_SUCCESS);
 }
