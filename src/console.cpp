@@ -103,6 +103,8 @@ void capture_console(void (*show)(int status, const captured_console& text))
   show_captured = show;
 }
 
+bool console_captured() { return captured; }
+
 void end_console(int status)
 {
   if (captured && show_captured != nullptr) show_captured(status, console);

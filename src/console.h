@@ -43,5 +43,7 @@ struct captured_console {
 /// than written, and `show` is given them, with the exit status, when the
 /// run ends: the quiet build step's way of running the tool.
 void capture_console(void (*show)(int status, const captured_console& text));
+/// True once capture_console was called: the run is the quiet step's.
+bool console_captured();
 /// Ends the process with `status`, the console written out first.
 [[noreturn]] void end_console(int status);

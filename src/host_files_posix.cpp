@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "host_files.h"
 #include "posix_file_attributes.h"
 #include "posix_output_path.h"
@@ -376,7 +377,11 @@ bool target_holds_new_text(const pending_output& out)
                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (old_fd < 0) return false;
   struct stat old_info {};
+  // Only the very file the run looked at: another put in its place since,
+  // however alike its text, is not the header the run was asked to keep.
   bool same = ::fstat(old_fd, &old_info) == 0 && S_ISREG(old_info.st_mode) &&
+              old_info.st_dev == out.old.st_dev &&
+              old_info.st_ino == out.old.st_ino &&
               old_info.st_size == new_info.st_size;
   constexpr std::size_t compare_block = 8192;
   unsigned char old_bytes[compare_block];
@@ -456,6 +461,15 @@ std::FILE* open_output(const char* path)
   if (*path == '\0') return nullptr;
   const resolved_output resolved = resolve_output(path);
   if (!resolved.ok) return nullptr;
+  // The quiet step keeps the console for the run's text and writes headers
+  // to files only; decided here, on the path as this run resolved it, so
+  // nothing swapped in after a look of the step's own can slip through.
+  const bool build_step = console_captured();
+  if (build_step && (resolved.descriptor == 1 || resolved.descriptor == 2)) {
+    note_cause(path,
+               "is the console, which the quiet step keeps for borven's text");
+    return nullptr;
+  }
   if (resolved.descriptor >= 0)
     return open_descriptor(output, resolved.descriptor);
   struct stat info {};
@@ -464,6 +478,11 @@ std::FILE* open_output(const char* path)
     case target_kind::vanished:
       return nullptr;
     case target_kind::in_place:
+      if (build_step) {
+        note_cause(path, "is not a regular file: the quiet step writes "
+                         "headers to files only");
+        return nullptr;
+      }
       return open_in_place(output, info);
     case target_kind::missing:
       return prepare_replacement(output, nullptr);

@@ -1,4 +1,6 @@
 // POSIX side of the quiet build step.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +19,12 @@ bool names_console(const std::string& path)
 {
   const resolved_output output = resolve_output(path);
   return output.ok && (output.descriptor == 1 || output.descriptor == 2);
+}
+
+bool names_non_file(const std::string& path)
+{
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 int main(int argc, char** argv)

@@ -82,6 +82,10 @@ int run_quiet_step(const std::vector<std::string>& args)
                   " is the console, which the step keeps for borven's text: "
                   "give the header a file",
                   false);
+  if (names_non_file(header))
+    return refuse(header + " is not a regular file: the step writes headers "
+                           "to files only",
+                  false);
 
   // The tool's own command line: its options, "--" so that a TIM whose name
   // starts with "--" stays a name, then the three arguments.

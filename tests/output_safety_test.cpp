@@ -17,7 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/fs.h>
+#include <sys/syscall.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -443,6 +447,101 @@ TEST_F(OutputSafetyTest, QuietStepRefusesTheConsoleAsTheHeader)
                            "borven's text: give the header a file\n");
   }
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "to-stderr"}));
+}
+
+// Nor a FIFO or a device: it writes headers to files only, as install and
+// sed -i do, and would otherwise wait on a FIFO for a reader.
+TEST_F(OutputSafetyTest, QuietStepRefusesAHeaderThatIsNoFile)
+{
+  ASSERT_EQ(::mkfifo((dir / "fifo.h").c_str(), 0644), 0);
+  fs::create_symlink("fifo.h", dir / "to-fifo.h");
+  for (const char* header : {"fifo.h", "to-fifo.h", "/dev/null"}) {
+    SCOPED_TRACE(header);
+    const run_result run =
+        run_program({quiet_program, "in.tim", header, "pal"}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("borven-quiet: ") + header +
+                           " is not a regular file: the step writes headers "
+                           "to files only\n");
+  }
+}
+
+// The step decides the header's path once, in the tool's own run: a link
+// swapped between the console and a real file, however often, never sends
+// the header into the captured console nor reports success without it.
+TEST_F(OutputSafetyTest, QuietStepHeaderSwappedWithTheConsoleIsNeverLost)
+{
+  fs::create_symlink("/dev/stdout", dir / "h.h");
+  fs::create_symlink("real.h", dir / "other.h");
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done)
+      ::syscall(SYS_renameat2, AT_FDCWD, (dir / "h.h").c_str(), AT_FDCWD,
+                (dir / "other.h").c_str(), RENAME_EXCHANGE);
+  });
+  int written = 0;
+  int refused = 0;
+  for (int run_number = 0; run_number < 300; ++run_number) {
+    fs::remove(dir / "real.h");
+    const run_result run =
+        run_program({quiet_program, "in.tim", "h.h", "pal"}, dir);
+    EXPECT_EQ(run.out.find("#define"), std::string::npos)
+        << "the header went to the console";
+    EXPECT_EQ(run.err.find("#define"), std::string::npos)
+        << "the header went to the console";
+    if (run.status == 0) {
+      EXPECT_EQ(as_text(read_file(dir / "real.h")), text) << run_number;
+      ++written;
+    } else {
+      EXPECT_TRUE(run.status == 1 || run.status == 2) << run.err;
+      EXPECT_FALSE(fs::exists(dir / "real.h"));
+      ++refused;
+    }
+  }
+  done = true;
+  swapper.join();
+  std::printf("swapped console link: %d written, %d refused\n", written,
+              refused);
+}
+
+// An "unchanged" header is left only when it is still the file the run
+// looked at: a copy of the exact text put in its place meanwhile, by a user
+// who may write the directory, is replaced and so not left as that user's.
+TEST_F(OutputSafetyTest, QuietStepKeepsOnlyTheFileItLookedAt)
+{
+  write_file(dir / "out.h", text);
+  const struct stat looked_at = status_of_file(dir / "out.h");
+  write_file(dir / "copy.h", text);
+  ::chmod((dir / "copy.h").c_str(), 0666);
+  const struct stat copy = status_of_file(dir / "copy.h");
+  fs::remove(dir / "in.fifo");
+  ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0644), 0);
+  const ignore_sigpipe no_sigpipe;
+  child_setup setup;
+  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  setup.descriptors = {{1, null_fd}, {2, null_fd}};
+  const pid_t child =
+      start_child({quiet_program, "in.fifo", "out.h", "pal"}, dir, setup);
+  ::close(null_fd);
+  const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
+  ASSERT_GE(fifo, 0);
+  const bytes input = tim_bytes(tim);
+  ASSERT_TRUE(write_all(fifo, input.data(), 20));
+  // The header is looked at before the input is read; give the run time to
+  // get there, then put the copy in its place.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(::rename((dir / "copy.h").c_str(), (dir / "out.h").c_str()), 0);
+  ASSERT_TRUE(write_all(fifo, input.data() + 20, input.size() - 20));
+  ::close(fifo);
+  int wait_status = 0;
+  ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
+  EXPECT_EQ(status_of(wait_status), 0);
+  const struct stat after = status_of_file(dir / "out.h");
+  EXPECT_NE(after.st_ino, copy.st_ino) << "the planted copy was kept";
+  EXPECT_NE(after.st_ino, looked_at.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, looked_at.st_mode & 07777);
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
 }
 
 // The quiet step forwards the tool's options, shows the tool's warnings on
