@@ -185,7 +185,7 @@ foreach(row IN LISTS rows)
     endif()
     if(ok AND OBJDUMP AND CONSOLE_FLAGS AND linkage STREQUAL "one")
       # The console has no C library: a unit without <stdio.h>.
-      compile(${definition_language} "${UNITS_DIR}/link_unused.c" console.o
+      compile(${definition_language} "${UNITS_DIR}/includes_only.c" console.o
               ${header_define} ${CONSOLE_FLAGS})
       if(ok)
         check_section("${dir}/console.o" "including unit, console flags")
@@ -218,7 +218,7 @@ foreach(row IN LISTS rows)
   compile(${user_language} "${UNITS_DIR}/link_main.c" main.o ${user_defines})
   list(APPEND objects main.o)
   if(linkage STREQUAL "static")
-    compile(${user_language} "${UNITS_DIR}/link_unused.c" unused.o
+    compile(${user_language} "${UNITS_DIR}/includes_only.c" unused.o
             ${header_define})
     list(APPEND objects unused.o)
     # clang, and gcc for a const array, report an unused static only in the
