@@ -91,8 +91,9 @@ if(COMPILER)
                              "  status ${status}\n${output}")
     endif()
     if(failures STREQUAL failed)
-      message("${COMPILER} -std=${standard}: ${checked} --lf headers clean, "
-              "the header without options reported by -Wnewline-eof")
+      message("${COMPILER} -std=${standard}: clean for ${checked} --lf headers, "
+              "included and alone; the header without options reported by "
+              "-Wnewline-eof")
     endif()
   endforeach()
 else()
@@ -133,8 +134,8 @@ else()
   endif()
   if(NOT failures)
     list(LENGTH names count)
-    message("git diff --check: ${count} --lf headers clean, the same without "
-            "--lf and the header without options reported")
+    message("git diff --check: clean for ${count} --lf headers; the same "
+            "without --lf and the header without options reported")
   endif()
 endif()
 

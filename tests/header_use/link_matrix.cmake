@@ -274,7 +274,8 @@ endforeach()
 
 list(LENGTH passed count)
 list(JOIN passed " " names)
-message("${CC} and ${CXX}: ${count} programs linked and ran right: ${names}")
+message("${CC} and ${CXX}, ${LINKAGE}: clean for ${count} programs, linked and "
+        "run right: ${names}")
 foreach(line IN LISTS sections_seen)
   message("  section: ${line}")
 endforeach()
