@@ -133,10 +133,16 @@ complete_form form_of(const clut_header& header, const char* label,
       std::string(options.is_const ? "const " : "") +
       element_type_name(options.type) + " " + name + "[" +
       std::to_string(form.elements) + "]";
+  // C++ gives a namespace-scope const internal linkage unless it was
+  // declared extern first, and C's -Wmissing-variable-declarations wants a
+  // declaration before a definition; the declaration also gives the array
+  // C's linkage, so C and C++ files meet on one definition.
+  const std::string declaration = "#ifdef __cplusplus" + eol + "extern \"C\" " +
+                                  declarator + ";" + eol + "#else" + eol +
+                                  "extern " + declarator + ";" + eol +
+                                  "#endif" + eol;
   if (options.is_extern) {
-    h += "#ifdef __cplusplus" + eol + "extern \"C\" " + declarator + ";" + eol +
-         "#else" + eol + "extern " + declarator + ";" + eol + "#endif" + eol +
-         "#endif" + eol;
+    h += declaration + "#endif" + eol;
     return form;
   }
   if (options.is_static) {
@@ -147,11 +153,7 @@ complete_form form_of(const clut_header& header, const char* label,
                  : "__attribute__((unused))") +
          eol + "#endif" + eol + "static " + declarator + "={";
   } else {
-    // C++ gives a namespace-scope const internal linkage unless it was
-    // declared extern first; the declaration also gives it C's linkage, so
-    // C and C++ files meet on one definition.
-    h += "#ifdef __cplusplus" + eol + "extern \"C\" " + declarator + ";" +
-         eol + "#endif" + eol;
+    h += declaration;
     if (halves)
       h += "#ifdef __GNUC__" + eol + "__attribute__((aligned(4)))" + eol +
            "#endif" + eol;

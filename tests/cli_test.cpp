@@ -1235,11 +1235,13 @@ TEST_F(CliTest, CompleteFormsAreWrittenExactly)
       {{"--const"}, false,
        guard + defines +
            "#ifdef __cplusplus\nextern \"C\" const unsigned long pal[8];\n"
+           "#else\nextern const unsigned long pal[8];\n"
            "#endif\nconst unsigned long pal[8]" +
            words + "\n" + words_end + "\n#endif\n"},
       {{"--lf", "--type=uint16"}, true,
        guard + stdint + defines +
-           "#ifdef __cplusplus\nextern \"C\" uint16_t pal[16];\n#endif\n"
+           "#ifdef __cplusplus\nextern \"C\" uint16_t pal[16];\n#else\n"
+           "extern uint16_t pal[16];\n#endif\n"
            "#ifdef __GNUC__\n__attribute__((aligned(4)))\n#endif\n"
            "uint16_t pal[16]" +
            halves + "\n" + halves_end + "\n#endif\n"},
