@@ -110,6 +110,8 @@ enum class target_kind { unusable, missing, regular, in_place, vanished };
 // name missing for a moment.
 constexpr int max_looks = 100;
 constexpr long look_pause_ns = 1000000;
+constexpr char fixed_cause[] =
+    "an append-only or immutable file cannot be replaced";
 constexpr char vanished_cause[] =
     "the file vanished while it was looked at and did not come back";
 
@@ -163,7 +165,11 @@ target_kind look_at_target(pending_output& out,
   // without opening it, so nothing watching the file sees it written.
   if (::faccessat(out.directory, name, W_OK, AT_EACCESS) != 0) {
     if (errno == ENOENT) return target_kind::vanished;
-    note_system_cause(out_name, errno);
+    // An immutable file is refused here already, in the system's words.
+    if (errno == EPERM && file_is_fixed(out.directory, name))
+      note_cause(out_name, fixed_cause);
+    else
+      note_system_cause(out_name, errno);
     return target_kind::unusable;
   }
   const char* refusal = nullptr;
@@ -176,7 +182,7 @@ target_kind look_at_target(pending_output& out,
   else if (directory.immutable)
     refusal = "cannot replace: the directory is immutable";
   else if (file_is_fixed(out.directory, name))
-    refusal = "an append-only or immutable file cannot be replaced";
+    refusal = fixed_cause;
   if (refusal != nullptr) {
     note_cause(out_name, refusal);
     return target_kind::unusable;
