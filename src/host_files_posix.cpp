@@ -221,7 +221,8 @@ target_kind inspect_target(pending_output& out, const std::string& path,
     return target_kind::unusable;
   }
   if (!name_fits(out.directory, out.name)) {
-    note_cause(out_name, "the name is longer than its file system takes");
+    // In the system's words for the same name on other file systems.
+    note_system_cause(out_name, ENAMETOOLONG);
     return target_kind::unusable;
   }
   if (!read_directory_facts(out.directory, directory)) {
