@@ -80,6 +80,12 @@ void note_system_cause(const std::string& path, int error)
   note_cause(path, std::strerror(error));
 }
 
+void note_system_cause(const std::string& path, const std::string& what,
+                       int error)
+{
+  note_cause(path, what + ": " + std::strerror(error));
+}
+
 void note_cause_if_none(const std::string& path, const std::string& cause)
 {
   if (cause_line.empty()) note_cause(path, cause);

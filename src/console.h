@@ -27,6 +27,10 @@ void note_cause(const std::string& path, const std::string& cause);
 void note_cause(const std::string& text);
 /// note_cause with the system's text for `error` (C locale).
 void note_system_cause(const std::string& path, int error);
+/// note_cause with "`what`: " and the system's text for `error`, where the
+/// system's text alone would not say what failed.
+void note_system_cause(const std::string& path, const std::string& what,
+                       int error);
 /// note_cause, unless a cause is noted already.
 void note_cause_if_none(const std::string& path, const std::string& cause);
 /// Shows the noted cause, if any, and forgets it.

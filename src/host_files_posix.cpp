@@ -20,6 +20,7 @@
 #include "posix_file_attributes.h"
 #include "posix_output_path.h"
 #include "posix_temp_file.h"
+#include "run_control.h"
 #include "tim_reader.h"
 
 namespace {
@@ -67,20 +68,36 @@ struct stat input_info {};
 // closing the output leaves it to its owner; never reopened or truncated.
 std::FILE* open_descriptor(pending_output& out, int number)
 {
-  if (number == input_fd) return nullptr;  // not the caller's: the input's
+  const std::string descriptor = "the descriptor " + std::to_string(number);
+  if (number == input_fd) {  // not the caller's: the input's
+    note_cause(out_name, descriptor + " is the input");
+    return nullptr;
+  }
   const int flags = ::fcntl(number, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return nullptr;
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+    note_cause(out_name, descriptor + (flags < 0 ? " is not open"
+                                                 : " is not open for writing"));
+    return nullptr;
+  }
 #ifdef O_PATH
-  if ((flags & O_PATH) != 0) return nullptr;
+  if ((flags & O_PATH) != 0) {
+    note_cause(out_name, descriptor + " is not open for writing");
+    return nullptr;
+  }
 #endif
   const int fd = ::fcntl(number, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    note_system_cause(out_name, descriptor + " cannot be shared", errno);
+    return nullptr;
+  }
   // "w" neither truncates nor, unlike "a", changes the shared file status.
   std::FILE* stream = ::fdopen(fd, "wb");
-  if (stream == nullptr)
+  if (stream == nullptr) {
+    note_system_cause(out_name, errno);
     ::close(fd);
-  else
+  } else {
     out.kind = output_kind::descriptor;
+  }
   return stream;
 }
 
@@ -93,6 +110,10 @@ enum class target_kind { unusable, missing, regular, in_place, vanished };
 // name missing for a moment.
 constexpr int max_looks = 100;
 constexpr long look_pause_ns = 1000000;
+constexpr char fixed_cause[] =
+    "an append-only or immutable file cannot be replaced";
+constexpr char vanished_cause[] =
+    "the file vanished while it was looked at and did not come back";
 
 // The pause between two looks.
 void pause_a_moment()
@@ -111,25 +132,61 @@ target_kind look_at_target(pending_output& out,
 {
   const char* const name = out.name.c_str();
   if (::fstatat(out.directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) return target_kind::unusable;
+    if (errno != ENOENT) {
+      note_system_cause(out_name, errno);
+      return target_kind::unusable;
+    }
     if (seen) return target_kind::vanished;
     // Nothing can be added to an immutable directory.
-    return directory.immutable ? target_kind::unusable : target_kind::missing;
-  }
-  if (S_ISLNK(info.st_mode)) return target_kind::unusable;  // made a link since
-  const uid_t caller = ::geteuid();
-  if (open_is_protected(directory.info, info, caller))
+    if (!directory.immutable) return target_kind::missing;
+    note_cause(out_name, "no new file can be made in an immutable directory");
     return target_kind::unusable;
+  }
+  if (S_ISLNK(info.st_mode)) {  // made a link since
+    note_cause(out_name, "was made a symbolic link meanwhile");
+    return target_kind::unusable;
+  }
+  const uid_t caller = ::geteuid();
+  if (open_is_protected(directory.info, info, caller)) {
+    note_cause(out_name,
+               S_ISREG(info.st_mode)
+                   ? "fs.protected_regular refuses another user's file in a "
+                     "sticky directory"
+               : S_ISFIFO(info.st_mode)
+                   ? "fs.protected_fifos refuses another user's FIFO in a "
+                     "sticky directory"
+                   : "another user's device in a sticky world-writable "
+                     "directory is refused");
+    return target_kind::unusable;
+  }
   // Devices, pipes and the like have no contents to protect.
   if (!S_ISREG(info.st_mode)) return target_kind::in_place;
   // Renaming would get round a file's missing write permission; asked
   // without opening it, so nothing watching the file sees it written.
-  if (::faccessat(out.directory, name, W_OK, AT_EACCESS) != 0)
-    return errno == ENOENT ? target_kind::vanished : target_kind::unusable;
-  if ((sticky_keeps(directory.info, info, caller) && !may_override_sticky()) ||
-      directory.append_only || directory.immutable ||
-      file_is_fixed(out.directory, name))
+  if (::faccessat(out.directory, name, W_OK, AT_EACCESS) != 0) {
+    if (errno == ENOENT) return target_kind::vanished;
+    // An immutable file is refused here already, in the system's words.
+    if (errno == EPERM && file_is_fixed(out.directory, name))
+      note_cause(out_name, fixed_cause);
+    else
+      note_system_cause(out_name, errno);
     return target_kind::unusable;
+  }
+  const char* refusal = nullptr;
+  if (sticky_keeps(directory.info, info, caller) && !may_override_sticky())
+    refusal =
+        "cannot replace: the directory is sticky and the file belongs to "
+        "another user";
+  else if (directory.append_only)
+    refusal = "cannot replace: the directory is append-only";
+  else if (directory.immutable)
+    refusal = "cannot replace: the directory is immutable";
+  else if (file_is_fixed(out.directory, name))
+    refusal = fixed_cause;
+  if (refusal != nullptr) {
+    note_cause(out_name, refusal);
+    return target_kind::unusable;
+  }
   // Read now, before the input, and of this same file.
   switch (read_attributes(out.directory, out.name, info, out.attributes)) {
     case attributes_read::done:
@@ -148,7 +205,10 @@ target_kind inspect_target(pending_output& out, const std::string& path,
                            struct stat& info)
 {
   out.name = name_of(path);
-  if (out.name.empty()) return target_kind::unusable;  // "dir/"
+  if (out.name.empty()) {  // "dir/"
+    note_cause(out_name, "ends in a slash, so it names a directory");
+    return target_kind::unusable;
+  }
 #ifdef O_PATH
   constexpr int directory_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
@@ -156,9 +216,19 @@ target_kind inspect_target(pending_output& out, const std::string& path,
 #endif
   out.directory = ::open(directory_of(path).c_str(), directory_flags);
   directory_facts directory;
-  if (out.directory < 0 || !name_fits(out.directory, out.name) ||
-      !read_directory_facts(out.directory, directory))
+  if (out.directory < 0) {
+    note_system_cause(out_name, errno);
     return target_kind::unusable;
+  }
+  if (!name_fits(out.directory, out.name)) {
+    // In the system's words for the same name on other file systems.
+    note_system_cause(out_name, ENAMETOOLONG);
+    return target_kind::unusable;
+  }
+  if (!read_directory_facts(out.directory, directory)) {
+    note_system_cause(out_name, "its directory cannot be read", errno);
+    return target_kind::unusable;
+  }
   // A name once seen is never taken for a missing one: that would publish
   // a new file's mode over the old file's.
   for (int look = 0; look < max_looks; ++look) {
@@ -166,6 +236,7 @@ target_kind inspect_target(pending_output& out, const std::string& path,
     if (kind != target_kind::vanished) return kind;
     pause_a_moment();
   }
+  note_cause(out_name, vanished_cause);
   return target_kind::unusable;
 }
 
@@ -176,9 +247,14 @@ std::FILE* open_in_place(pending_output& out, const struct stat& seen)
 {
   int fd = ::openat(out.directory, out.name.c_str(),
                     O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0 && errno == EISDIR)
+    note_cause(out_name, "is a directory");
+  else if (fd < 0)
+    note_system_cause(out_name, errno);
   struct stat info {};
   if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode) ||
                   info.st_dev != seen.st_dev || info.st_ino != seen.st_ino)) {
+    note_cause(out_name, "another file was put in its place meanwhile");
     ::close(fd);
     fd = -1;
   }
@@ -186,7 +262,10 @@ std::FILE* open_in_place(pending_output& out, const struct stat& seen)
   out.directory = -1;
   out.kind = output_kind::device;
   std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-  if (fd >= 0 && stream == nullptr) ::close(fd);
+  if (fd >= 0 && stream == nullptr) {
+    note_system_cause(out_name, errno);
+    ::close(fd);
+  }
   return stream;
 }
 
@@ -234,11 +313,17 @@ int make_named_temp(const pending_output& out)
 std::FILE* placeholder_stream()
 {
   int ends[2];
-  if (::pipe(ends) != 0) return nullptr;
+  if (::pipe(ends) != 0) {
+    note_system_cause(out_name, "no pipe can be made", errno);
+    return nullptr;
+  }
   ::close(ends[0]);
   ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
   std::FILE* stream = ::fdopen(ends[1], "wb");
-  if (stream == nullptr) ::close(ends[1]);
+  if (stream == nullptr) {
+    note_system_cause(out_name, errno);
+    ::close(ends[1]);
+  }
   return stream;
 }
 
@@ -263,8 +348,10 @@ std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
   }
   out.kind = output_kind::unnamed;
   std::FILE* stream = nullptr;
-  if (!out.replaces || keep_attributes(fd, out.old, out.attributes))
+  if (!out.replaces || keep_attributes(fd, out.old, out.attributes)) {
     stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) note_system_cause(out_name, errno);
+  }
   if (stream == nullptr) {
     ::close(fd);
     drop_replacement(out);
@@ -325,7 +412,10 @@ bool holds_tim(const pending_output& out)
 bool adopt_appeared_target(pending_output& out)
 {
   directory_facts directory;
-  if (!read_directory_facts(out.directory, directory)) return false;
+  if (!read_directory_facts(out.directory, directory)) {
+    note_system_cause(out_name, "its directory cannot be read", errno);
+    return false;
+  }
   for (int look = 0; look < max_looks; ++look) {
     struct stat info {};
     switch (look_at_target(out, directory, false, info)) {
@@ -337,13 +427,23 @@ bool adopt_appeared_target(pending_output& out)
       case target_kind::regular:
         out.replaces = true;
         out.old = info;
-        return !holds_tim(out) &&
-               keep_attributes(out.new_fd, info, out.attributes);
-      case target_kind::unusable:
+        if (holds_tim(out)) {
+          note_cause(out_name,
+                     "a TIM image was put there meanwhile, which is never "
+                     "replaced");
+          return false;
+        }
+        return keep_attributes(out.new_fd, info, out.attributes);
       case target_kind::in_place:
+        note_cause(out_name,
+                   "something other than a file was put there "
+                   "meanwhile");
+        return false;
+      case target_kind::unusable:
         return false;
     }
   }
+  note_cause(out_name, vanished_cause);
   return false;
 }
 
@@ -359,7 +459,11 @@ naming name_unnamed_file(pending_output& out)
     if (::linkat(AT_FDCWD, fd_path.c_str(), out.directory, out.name.c_str(),
                  AT_SYMLINK_FOLLOW) == 0)
       return naming::published;
-    if (errno != EEXIST || !adopt_appeared_target(out)) return naming::failed;
+    if (errno != EEXIST) {
+      note_system_cause(out_name, "the new file cannot take its name", errno);
+      return naming::failed;
+    }
+    if (!adopt_appeared_target(out)) return naming::failed;
   }
   return link_named_temp(fd_path.c_str(), out.directory) ? naming::temp_named
                                                          : naming::failed;
@@ -406,13 +510,22 @@ bool rename_over_target(pending_output& out)
   struct stat info {};
   if (::fstatat(out.directory, out.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
           0 &&
-      (S_ISLNK(info.st_mode) || (!out.replaces && !adopt_appeared_target(out))))
+      (S_ISLNK(info.st_mode) ||
+       (!out.replaces && !adopt_appeared_target(out)))) {
+    if (S_ISLNK(info.st_mode))
+      note_cause(
+          out_name,
+          "was made a symbolic link meanwhile, and a link is never replaced");
     return false;
+  }
   // Another run replacing the output can make this one meet a name missing
   // for a moment (ntfs-3g): tried again, as the first look was.
   for (int look = 1;; ++look) {
     if (rename_named_temp(out.name.c_str())) return true;
-    if (errno != ENOENT || look == max_looks) return false;
+    if (errno != ENOENT || look == max_looks) {
+      note_system_cause(out_name, "the new file cannot take its name", errno);
+      return false;
+    }
     pause_a_moment();
   }
 }
@@ -432,9 +545,14 @@ void prepare_run()
 std::FILE* open_input(const char* path)
 {
   std::FILE* stream = std::fopen(path, "rb");
+  if (stream == nullptr) note_system_cause(path, errno);
   // Opening a directory works here, but it has no bytes to give.
   if (stream != nullptr && (::fstat(::fileno(stream), &input_info) != 0 ||
                             S_ISDIR(input_info.st_mode))) {
+    if (S_ISDIR(input_info.st_mode))
+      note_cause(path, "is a directory");
+    else
+      note_system_cause(path, errno);
     std::fclose(stream);
     return nullptr;
   }
@@ -458,9 +576,15 @@ bool output_replaces_tim() { return output.replaces && holds_tim(output); }
 std::FILE* open_output(const char* path)
 {
   // No file can ever stand at an empty name, so it could never be published.
-  if (*path == '\0') return nullptr;
+  if (*path == '\0') {
+    note_cause(path, "an empty name names no file");
+    return nullptr;
+  }
   const resolved_output resolved = resolve_output(path);
-  if (!resolved.ok) return nullptr;
+  if (!resolved.ok) {
+    note_cause(path, resolved.cause);
+    return nullptr;
+  }
   // The quiet step keeps the console for the run's text and writes headers
   // to files only; decided here, on the path as this run resolved it, so
   // nothing swapped in after a look of the step's own can slip through.
@@ -524,7 +648,11 @@ bool start_output_text(std::FILE* stream)
   output.new_fd = fd;
   const int stream_fd = ::fileno(stream);
   const bool moved = ::dup2(fd, stream_fd) == stream_fd;
-  if (moved) ::fcntl(stream_fd, F_SETFD, FD_CLOEXEC);
+  if (moved)
+    ::fcntl(stream_fd, F_SETFD, FD_CLOEXEC);
+  else
+    note_system_cause(out_name, "the new file cannot take the stream's place",
+                      errno);
   return moved;
 }
 
@@ -536,7 +664,8 @@ bool commit_output()
     case output_kind::device:
       return true;  // written in place
     case output_kind::named_later:
-      return false;  // no text was ever written
+      note_cause(out_name, "no text was ever written");
+      return false;
     case output_kind::unnamed:
     case output_kind::named:
       break;

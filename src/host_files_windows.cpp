@@ -6,13 +6,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "console.h"
 #include "host_files.h"
+#include "run_control.h"
 #include "temp_name.h"
 #include "tim_reader.h"
 #include "wtf8.h"
@@ -49,6 +52,36 @@ CRITICAL_SECTION end_guard;
 std::wstring temp_path;
 bool temp_exists = false;
 bool end_decided = false;  // publishing, or a failure, ends the run
+
+// The system's text for `error`, in English where it can be asked for, and
+// its number, which finds the text in any language.
+std::string windows_message(DWORD error)
+{
+  constexpr DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                          FORMAT_MESSAGE_FROM_SYSTEM |
+                          FORMAT_MESSAGE_IGNORE_INSERTS;
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      flags, nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0)
+    length = ::FormatMessageW(flags, nullptr, error, 0,
+                              reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string units(text, text + length);
+  if (text != nullptr) ::LocalFree(text);
+  while (!units.empty() && (units.back() == u'\r' || units.back() == u'\n' ||
+                            units.back() == u' '))
+    units.pop_back();
+  const std::string number = "(Windows error " + std::to_string(error) + ")";
+  return units.empty() ? number : wtf8_from_utf16(units) + " " + number;
+}
+
+// Notes the output's cause: `what` failed, the system says `error`.
+void note_windows_cause(const std::string& what, DWORD error)
+{
+  note_cause(out_name, what.empty() ? windows_message(error)
+                                    : what + ": " + windows_message(error));
+}
 
 HANDLE handle_of(std::FILE* stream)
 {
@@ -230,6 +263,7 @@ HANDLE create_temp_beside(const std::wstring& target, DWORD attributes)
   ::QueryPerformanceCounter(&now);
   std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^
                        (std::uint64_t{::GetCurrentProcessId()} << 20);
+  DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < max_name_tries; ++attempt) {
     char name[temp_name_size];
     next_temp_name(seed, name);
@@ -240,9 +274,10 @@ HANDLE create_temp_beside(const std::wstring& target, DWORD attributes)
         ::CreateFileW(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                       nullptr, CREATE_NEW, attributes, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
-    const DWORD error = ::GetLastError();
+    error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
+  note_windows_cause("no new file can be made beside it", error);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -261,12 +296,26 @@ void prepare_run()
 std::FILE* open_input(const char* path)
 {
   std::FILE* stream = ::_wfopen(wide_from_wtf8(path).c_str(), L"rb");
-  if (stream == nullptr) return nullptr;
+  if (stream == nullptr) {
+    const DWORD error = ::GetLastError();
+    // The C runtime says "directory" where Windows only denies access.
+    const DWORD attributes = ::GetFileAttributesW(wide_from_wtf8(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      note_cause(path, "is a directory");
+    else
+      note_cause(path, windows_message(error));
+    return nullptr;
+  }
   const HANDLE handle = handle_of(stream);
   // A directory has no bytes to give, whatever the C runtime makes of it.
   if (::GetFileType(handle) == FILE_TYPE_DISK &&
       (!::GetFileInformationByHandle(handle, &input_info) ||
        (input_info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+    if ((input_info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      note_cause(path, "is a directory");
+    else
+      note_cause(path, windows_message(::GetLastError()));
     std::fclose(stream);
     return nullptr;
   }
@@ -327,10 +376,17 @@ std::FILE* open_output(const char* path)
     const std::wstring final_path = final_path_of(existing);
     ::CloseHandle(existing);
     // NUL, CON and the like have no contents to protect.
-    if (type != FILE_TYPE_DISK) return ::_wfopen(target_path.c_str(), L"wb");
+    if (type != FILE_TYPE_DISK) {
+      std::FILE* device = ::_wfopen(target_path.c_str(), L"wb");
+      if (device == nullptr) note_windows_cause("", ::GetLastError());
+      return device;
+    }
     // Moving a file over it would get round the read-only attribute, which
     // an administrator's write access (and root's under Wine) would not stop.
-    if (read_only) return nullptr;
+    if (read_only) {
+      note_cause(out_name, "a read-only file is not replaced");
+      return nullptr;
+    }
     if (!final_path.empty()) target_path = final_path;
     replacing = true;
     if ((info.dwFileAttributes & kept_attributes) != 0)
@@ -341,8 +397,16 @@ std::FILE* open_output(const char* path)
     constexpr DWORD unwritable =
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
     const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & unwritable) != 0)
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      note_windows_cause("", ::GetLastError());
       return nullptr;
+    }
+    if ((attributes & unwritable) != 0) {
+      note_cause(out_name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                               ? "is a directory"
+                               : "a read-only file is not replaced");
+      return nullptr;
+    }
     replacing = true;
     if ((attributes & kept_attributes) != 0)
       new_attributes = attributes & kept_attributes;
@@ -351,6 +415,14 @@ std::FILE* open_output(const char* path)
                  INVALID_FILE_ATTRIBUTES) {
     // A directory, a missing directory, a file without write access; or
     // a link that leads nowhere, which a move would replace by a file.
+    const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
+    if (open_error == ERROR_FILE_NOT_FOUND)
+      note_cause(out_name, "is a link that leads nowhere");
+    else if (attributes != INVALID_FILE_ATTRIBUTES &&
+             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      note_cause(out_name, "is a directory");
+    else
+      note_windows_cause("", open_error);
     return nullptr;
   }
 
@@ -364,6 +436,7 @@ std::FILE* open_output(const char* path)
                                    _O_WRONLY | _O_BINARY);
   std::FILE* stream = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
   if (stream == nullptr) {
+    note_system_cause(out_name, errno);
     if (fd < 0)
       ::CloseHandle(handle);
     else
@@ -400,8 +473,12 @@ bool commit_output()
   const ULONGLONG give_up_at = ::GetTickCount64() + publish_patience_ms;
   DWORD pause_ms = 1;
   while (!publish_once()) {
+    const DWORD error = ::GetLastError();
     const ULONGLONG now = ::GetTickCount64();
-    if (!held_by_another(::GetLastError()) || now >= give_up_at) return false;
+    if (!held_by_another(error) || now >= give_up_at) {
+      note_windows_cause("the new file cannot take its place", error);
+      return false;
+    }
     ::Sleep(
         static_cast<DWORD>(std::min<ULONGLONG>(pause_ms, give_up_at - now)));
     pause_ms = std::min(pause_ms * 2, longest_pause_ms);

@@ -1,6 +1,7 @@
 // Writes a CLUT to out_file as C source text.
 #include "palette_writer.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,8 @@ void flush_text()
   if (!output_started) output_started = start_output_text(out_file);
   if (!output_started ||
       std::fwrite(text, 1, text_used, out_file) != text_used) {
+    // A host that could not make the file has said why already.
+    if (output_started) note_system_cause(out_name, errno);
     say(text_cannot_write_output);
     close_and_exit(EXIT_FAILURE);
   }

@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "posix_output_path.h"
+#include "run_control.h"
 
 #if defined(__linux__)
 #include <sys/xattr.h>
@@ -76,15 +79,34 @@ bool copy_attributes(int fd, const std::vector<file_attribute>& attributes,
 {
   if (!acl_turn) {
     std::vector<std::string> present;
-    if (!list_names(nullptr, fd, present)) return false;
+    if (!list_names(nullptr, fd, present)) {
+      note_system_cause(out_name, "the new file's attributes cannot be listed",
+                        errno);
+      return false;
+    }
     for (const std::string& name : present)
-      if (!has_name(attributes, name) && ::fremovexattr(fd, name.c_str()) != 0)
+      if (!has_name(attributes, name) &&
+          ::fremovexattr(fd, name.c_str()) != 0) {
+        note_system_cause(out_name,
+                          "the new file cannot drop the attribute " + name +
+                              " that the old file lacks",
+                          errno);
         return false;
+      }
   }
   for (const file_attribute& a : attributes)
     if ((a.name == posix_acl_name) == acl_turn &&
-        ::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
+        ::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) !=
+            0) {
+      note_system_cause(out_name,
+                        acl_turn ? std::string("the new file cannot keep the "
+                                               "old file's ACL")
+                                 : "the new file cannot keep the old file's "
+                                   "attribute " +
+                                       a.name,
+                        errno);
       return false;
+    }
   return true;
 }
 #else
@@ -97,6 +119,13 @@ bool copy_attributes(int, const std::vector<file_attribute>&, bool)
   return true;
 }
 #endif
+
+std::string octal_mode(mode_t mode)
+{
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
 
 }  // namespace
 
@@ -113,9 +142,12 @@ attributes_read read_attributes(int directory, const std::string& name,
       ::openat(directory, name.c_str(),
                (through_proc ? O_PATH : O_RDONLY | O_NONBLOCK | O_NOCTTY) |
                    O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT ? attributes_read::vanished
-                           : attributes_read::failed;
+  if (fd < 0) {
+    if (errno == ENOENT) return attributes_read::vanished;
+    note_system_cause(out_name, "the old file's attributes cannot be read",
+                      errno);
+    return attributes_read::failed;
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || info.st_dev != seen.st_dev ||
       info.st_ino != seen.st_ino) {
@@ -143,6 +175,9 @@ attributes_read read_attributes(int directory, const std::string& name,
   // Through a file system that names files by path (FUSE), a file that
   // was renamed over meanwhile has no attributes to list any more.
   const bool gone = !ok && errno == ENOENT;
+  if (!ok && !gone)
+    note_system_cause(out_name, "the old file's attributes cannot be read",
+                      errno);
   ::close(fd);
   if (ok) return attributes_read::done;
   return gone ? attributes_read::vanished : attributes_read::failed;
@@ -165,15 +200,27 @@ bool keep_attributes(int fd, const struct stat& old,
                      const std::vector<file_attribute>& attributes)
 {
   struct stat now {};
-  if (::fstat(fd, &now) != 0) return false;
+  if (::fstat(fd, &now) != 0) {
+    note_system_cause(out_name, errno);
+    return false;
+  }
   // A set-user-ID bit on a header would be a program that runs as its owner.
   mode_t wanted = old.st_mode & 07777 & ~mode_t{S_ISUID};
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     // Changing the owner may clear the set-id bits: the mode comes after.
     if (::geteuid() == 0) {
-      if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0 ||
-          now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0) {
+        note_system_cause(out_name,
+                          "the new file cannot keep the old file's owner and "
+                          "group",
+                          errno);
         return false;
+      }
+      if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        note_cause(out_name,
+                   "the new file cannot keep the old file's owner and group");
+        return false;
+      }
     } else if (now.st_gid != old.st_gid &&
                (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 ||
                 ::fstat(fd, &now) != 0 || now.st_gid != old.st_gid)) {
@@ -193,6 +240,14 @@ bool keep_attributes(int fd, const struct stat& old,
   // A file system without modes may refuse this or accept it and change
   // nothing, so its result is not the test: the read-back is.
   if ((now.st_mode & 07777) != first) ::fchmod(fd, first);
-  return copy_attributes(fd, attributes, true) && ::fstat(fd, &now) == 0 &&
-         (now.st_mode & 07777) == wanted;
+  if (!copy_attributes(fd, attributes, true)) return false;
+  if (::fstat(fd, &now) != 0) {
+    note_system_cause(out_name, errno);
+    return false;
+  }
+  if ((now.st_mode & 07777) == wanted) return true;
+  note_cause(out_name, "the new file cannot keep the mode " +
+                           octal_mode(wanted) + ": it has " +
+                           octal_mode(now.st_mode));
+  return false;
 }

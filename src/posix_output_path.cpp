@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -38,15 +39,19 @@ bool read_link(const std::string& path, std::string& link)
 {
   // The size lstat reports may be stale by now, or wrong (/proc), so the
   // buffer grows until the whole text fits.
+  // errno says why for the caller's message, set here where the system
+  // did not.
   for (std::size_t size = 256; size <= 1 << 16; size *= 2) {
     link.assign(size, '\0');
     const ssize_t length = ::readlink(path.c_str(), link.data(), size);
     if (length < 0) return false;
     if (static_cast<std::size_t>(length) < size) {
       link.resize(static_cast<std::size_t>(length));
+      if (link.empty()) errno = ENOENT;
       return !link.empty();
     }
   }
+  errno = ENAMETOOLONG;
   return false;
 }
 
@@ -148,13 +153,25 @@ resolved_output resolve_output(std::string path)
   for (int hop = 0;; ++hop) {
     struct stat info {};
     const bool exists = ::lstat(path.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) return result;
+    if (!exists && errno != ENOENT) {
+      result.cause = std::strerror(errno);
+      return result;
+    }
     const bool is_link = exists && S_ISLNK(info.st_mode);
     // Before the link leads anywhere, a descriptor or a device included.
     struct stat directory {};
-    if (is_link && (::stat(directory_of(path).c_str(), &directory) != 0 ||
-                    link_is_protected(directory, info, ::geteuid())))
+    if (is_link && ::stat(directory_of(path).c_str(), &directory) != 0) {
+      result.cause =
+          std::string("the directory of a link on the way cannot be read: ") +
+          std::strerror(errno);
       return result;
+    }
+    if (is_link && link_is_protected(directory, info, ::geteuid())) {
+      result.cause =
+          "fs.protected_symlinks refuses to follow another user's link in a "
+          "sticky directory";
+      return result;
+    }
     result.descriptor = own_descriptor(path, is_link);
     if (result.descriptor >= 0 || !is_link) {
       result.ok = true;
@@ -162,7 +179,16 @@ resolved_output resolve_output(std::string path)
       return result;
     }
     std::string link;
-    if (hop == max_link_hops || !read_link(path, link)) return result;
+    if (hop == max_link_hops) {
+      result.cause = "a link chain that cannot be followed: more than " +
+                     std::to_string(max_link_hops) + " links";
+      return result;
+    }
+    if (!read_link(path, link)) {
+      result.cause = std::string("a link on the way cannot be read: ") +
+                     std::strerror(errno);
+      return result;
+    }
     if (link[0] == '/') {
       path = link;
     } else {

@@ -31,6 +31,7 @@ struct resolved_output {
   bool ok = false;      // false: the chain cannot be followed to its end
   int descriptor = -1;  // one of the process's own, when not -1
   std::string path;     // otherwise: no link, or not there yet
+  std::string cause;    // when not ok: why, in words for the user
 };
 /// Follows the links of `path` by name, to a target that need not exist;
 /// refuses a link the kernel would not follow (link_is_protected).

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "console.h"
+#include "run_control.h"
 #include "temp_name.h"
 
 namespace {
@@ -170,7 +172,10 @@ int create_named_temp(int directory, mode_t mode)
                   O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) break;
   }
-  if (fd >= 0) temp_named = 1;
+  if (fd >= 0)
+    temp_named = 1;
+  else
+    note_system_cause(out_name, "no new file can be made beside it", errno);
   restore_signal_mask(saved);
   return fd;
 }
@@ -184,8 +189,9 @@ bool link_named_temp(const char* fd_path, int directory)
       temp_named = 1;
       return true;
     }
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) break;
   }
+  note_system_cause(out_name, "the new file cannot be named beside it", errno);
   return false;
 }
 

@@ -3,6 +3,7 @@
 // elsewhere.
 #include "run_control.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
@@ -70,6 +71,7 @@ void close_and_exit(int status)
   in_file = nullptr;
   if (out_file != nullptr) {
     const bool closed = std::fclose(out_file) == 0;
+    if (status == EXIT_SUCCESS && !closed) note_system_cause(out_name, errno);
     out_file = nullptr;
     if (status == EXIT_SUCCESS && !(closed && commit_output())) {
       say(text_cannot_write_output);

@@ -30,6 +30,39 @@ mode_t mode_of(const fs::path& path)
 
 class CliTest : public scratch_test {};
 
+// The line a failure adds on standard error: `path` and why. Where the
+// system words the cause (`windows_error` set), Windows' words differ by
+// release and language, and Wine's from both, so there only the path and the
+// error's number are checked.
+struct expected_cause {
+  std::string path;
+  std::string text;  // the tool's words, or the POSIX system's
+  unsigned windows_error = 0;
+};
+
+child_setup expecting(const expected_cause& cause)
+{
+  child_setup setup;
+  if (!windows_tool() || cause.windows_error == 0)
+    setup.expected_err = "borven: " + cause.path + ": " + cause.text + "\n";
+  return setup;
+}
+
+// What expecting() left to the test: the system's cause on Windows.
+void expect_windows_cause(const run_result& run, const expected_cause& cause)
+{
+  if (!windows_tool() || cause.windows_error == 0) return;
+  const std::string head = "borven: " + cause.path + ": ";
+  const std::string tail =
+      " (Windows error " + std::to_string(cause.windows_error) + ")\n";
+  EXPECT_EQ(run.err.compare(0, head.size(), head), 0) << run.err;
+  EXPECT_TRUE(
+      run.err.size() > head.size() + tail.size() &&
+      run.err.compare(run.err.size() - tail.size(), tail.size(), tail) == 0)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
 // After a failed run: out.h holds the old text, or there is still none, and
 // in.tim alone is beside it.
 void expect_out_h_as_it_was(const fs::path& dir, bool existing)
@@ -198,6 +231,7 @@ struct rejected_input {
   const char* name;
   bytes input;
   std::string after_banner;
+  std::string cause;
 };
 
 bytes cut(bytes data, std::size_t length)
@@ -219,31 +253,45 @@ std::vector<rejected_input> rejected_inputs()
   const bytes valid = tim_bytes(valid_tim(clut_4bit, 16, 1));
   const std::string geometry =
       "Clut X: 0   Clut Y: 480\nClut W: 16   Clut H: 1\n";
+  const std::string in_header = "the file ends inside the TIM header";
+  const std::string no_room =
+      " leaves no room for entries after its 12-byte "
+      "header";
+  const std::string not_16 = ", where a TIM has 0x00000010";
   return {
-      {"empty file", {}, corrupt_line},
-      {"three bytes", cut(valid, 3), corrupt_line},
-      {"identifier 17", with(&tim_fields::identifier, 17), not_tim_line},
+      {"empty file", {}, corrupt_line, in_header},
+      {"three bytes", cut(valid, 3), corrupt_line, in_header},
+      {"identifier 17", with(&tim_fields::identifier, 17), not_tim_line,
+       "the first word is 0x00000011" + not_16},
       {"identifier with an upper byte",
-       with(&tim_fields::identifier, 0x01000010), not_tim_line},
-      {"identifier only", cut(valid, 4), corrupt_line},
-      {"cut in the block length", cut(valid, 10), corrupt_line},
+       with(&tim_fields::identifier, 0x01000010), not_tim_line,
+       "the first word is 0x01000010" + not_16},
+      {"identifier only", cut(valid, 4), corrupt_line, in_header},
+      {"cut in the block length", cut(valid, 10), corrupt_line, in_header},
       {"cut in the geometry", cut(valid, 17),
-       "\nClut size: 44\n" + std::string(corrupt_line)},
+       "\nClut size: 44\n" + std::string(corrupt_line), in_header},
       {"cut in the entries", cut(valid, 30),
-       report_text(44, 0, 480, 16, 1) + corrupt_line},
+       report_text(44, 0, 480, 16, 1) + corrupt_line,
+       "the file ends inside the CLUT"},
       {"block length -1", with(&tim_fields::size, 0xffffffff),
-       report_text(-1, 0, 480, 16, 1) + corrupt_line},
+       report_text(-1, 0, 480, 16, 1) + corrupt_line,
+       "the CLUT block's length -1" + no_room},
       {"block length of the header alone", with(&tim_fields::size, 12),
-       report_text(12, 0, 480, 16, 1) + corrupt_line},
+       report_text(12, 0, 480, 16, 1) + corrupt_line,
+       "the CLUT block's length 12" + no_room},
       {"block length below its header", with(&tim_fields::size, 11),
-       report_text(11, 0, 480, 16, 1) + corrupt_line},
+       report_text(11, 0, 480, 16, 1) + corrupt_line,
+       "the CLUT block's length 11" + no_room},
       {"block ends inside an entry", with(&tim_fields::size, 45),
-       report_text(45, 0, 480, 16, 1) + corrupt_line},
+       report_text(45, 0, 480, 16, 1) + corrupt_line,
+       "the CLUT block's length 45 ends inside a 16-bit entry"},
       {"block length INT32_MIN does not wrap",
        with(&tim_fields::size, 0x80000000),
-       "\nClut size: -2147483648\n" + geometry + corrupt_line},
+       "\nClut size: -2147483648\n" + geometry + corrupt_line,
+       "the CLUT block's length -2147483648" + no_room},
       {"block longer than the file", with(&tim_fields::size, 0x7fffffff),
-       report_text(0x7fffffff, 0, 480, 16, 1) + corrupt_line},
+       report_text(0x7fffffff, 0, 480, 16, 1) + corrupt_line,
+       "the CLUT block's length 2147483647 ends inside a 16-bit entry"},
   };
 }
 
@@ -255,7 +303,8 @@ TEST_F(CliTest, RejectedInputLeavesTheOutputPathAsItWas)
     for (const bool existing : {false, true}) {
       fs::remove(dir / "out.h");
       if (existing) write_file(dir / "out.h", std::string(previous_text));
-      const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+      const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir,
+                                        expecting({"in.tim", row.cause}));
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, banner_text + row.after_banner);
       expect_out_h_as_it_was(dir, existing);
@@ -299,31 +348,42 @@ TEST_F(CliTest, FlagWordIsJudgedByPixelModeAndClutBit)
     const char* name;
     std::uint32_t flags;
     bool accepted;
+    const char* cause;  // after "the flag word 0x...", when refused
   };
+  const char* const no_clut = " says the image has no CLUT (bit 3 clear)";
   const row rows[] = {
-      {"4-bit with a CLUT", 0x8, true},
-      {"8-bit with a CLUT", 0x9, true},
-      {"8-bit, reserved bits as a field file has them", 0x0028f609, true},
-      {"4-bit, every reserved bit set", 0xfffffff8, true},
-      {"4-bit, lowest reserved bit set", 0x18, true},
-      {"8-bit, top bit set", 0x80000009, true},
-      {"4-bit without a CLUT", 0x0, false},
-      {"8-bit without a CLUT", 0x1, false},
-      {"16-bit", 0x2, false},
-      {"24-bit", 0x3, false},
-      {"mixed mode", 0x4, false},
-      {"16-bit with the CLUT bit", 0xa, false},
-      {"24-bit with the CLUT bit", 0xb, false},
-      {"mixed mode with the CLUT bit", 0xc, false},
-      {"a reserved bit alone", 0x10, false},
-      {"every reserved bit, no CLUT", 0xfffffff0, false},
+      {"4-bit with a CLUT", 0x8, true, ""},
+      {"8-bit with a CLUT", 0x9, true, ""},
+      {"8-bit, reserved bits as a field file has them", 0x0028f609, true, ""},
+      {"4-bit, every reserved bit set", 0xfffffff8, true, ""},
+      {"4-bit, lowest reserved bit set", 0x18, true, ""},
+      {"8-bit, top bit set", 0x80000009, true, ""},
+      {"4-bit without a CLUT", 0x0, false, no_clut},
+      {"8-bit without a CLUT", 0x1, false, no_clut},
+      {"16-bit", 0x2, false, no_clut},
+      {"24-bit", 0x3, false, no_clut},
+      {"mixed mode", 0x4, false, no_clut},
+      {"16-bit with the CLUT bit", 0xa, false,
+       " gives pixel mode 2, where 0 is 4-bit and 1 is 8-bit"},
+      {"24-bit with the CLUT bit", 0xb, false,
+       " gives pixel mode 3, where 0 is 4-bit and 1 is 8-bit"},
+      {"mixed mode with the CLUT bit", 0xc, false,
+       " gives pixel mode 4, where 0 is 4-bit and 1 is 8-bit"},
+      {"a reserved bit alone", 0x10, false, no_clut},
+      {"every reserved bit, no CLUT", 0xfffffff0, false, no_clut},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     const tim_fields tim = valid_tim(r.flags, 16, 1);
     write_file(dir / "in.tim", tim_bytes(tim));
     write_file(dir / "out.h", std::string(previous_text));
-    const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+    char flag_word[32];
+    std::snprintf(flag_word, sizeof flag_word, "the flag word 0x%08x",
+                  static_cast<unsigned>(r.flags));
+    const run_result run = run_borven(
+        {"in.tim", "out.h", "pal"}, dir,
+        r.accepted ? child_setup{}
+                   : expecting({"in.tim", flag_word + std::string(r.cause)}));
     const std::string text = as_text(read_file(dir / "out.h"));
     if (r.accepted) {
       EXPECT_EQ(run.status, 0);
@@ -372,12 +432,19 @@ TEST_F(CliTest, ReservedFlagBitsOfATileSheetAreIgnored)
 TEST_F(CliTest, MissingInputOrADirectoryIsNotFoundAndTheOutputIsLeftAlone)
 {
   fs::create_directory(dir / "sub");
-  for (const char* in : {"missing.tim", "sub"}) {
+  const expected_cause causes[] = {
+      {"missing.tim", "No such file or directory", 2},
+      {"sub", "is a directory"},
+  };
+  for (const expected_cause& cause : causes) {
+    const char* const in = cause.path.c_str();
     for (const bool existing : {false, true}) {
       SCOPED_TRACE(std::string(in) + (existing ? ", old output" : ""));
       fs::remove(dir / "out.h");
       if (existing) write_file(dir / "out.h", std::string(previous_text));
-      const run_result run = run_borven({in, "out.h", "pal"}, dir);
+      const run_result run =
+          run_borven({in, "out.h", "pal"}, dir, expecting(cause));
+      expect_windows_cause(run, cause);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, banner_text + not_found_line);
       EXPECT_EQ(fs::exists(dir / "out.h"), existing);
@@ -392,9 +459,16 @@ TEST_F(CliTest, UnopenableOutputIsReportedAndNothingIsCreated)
 {
   write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   fs::create_directory(dir / "sub");
-  for (const char* out : {"no/such/dir/out.h", "sub", "in.tim/out.h"}) {
-    SCOPED_TRACE(out);
-    const run_result run = run_borven({"in.tim", out, "pal"}, dir);
+  const expected_cause causes[] = {
+      {"no/such/dir/out.h", "No such file or directory", 3},
+      {"sub", "is a directory"},
+      {"in.tim/out.h", "Not a directory", 3},
+  };
+  for (const expected_cause& cause : causes) {
+    SCOPED_TRACE(cause.path);
+    const run_result run =
+        run_borven({"in.tim", cause.path, "pal"}, dir, expecting(cause));
+    expect_windows_cause(run, cause);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + no_output_line);
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "sub"}));
@@ -406,7 +480,10 @@ TEST_F(CliTest, UnopenableOutputIsReportedAndNothingIsCreated)
 TEST_F(CliTest, EmptyOutputPathIsRefusedBeforeReading)
 {
   write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
-  const run_result run = run_borven({"in.tim", "", "pal"}, dir);
+  const expected_cause cause{"", "an empty name names no file"};
+  const run_result run =
+      run_borven({"in.tim", "", "pal"}, dir,
+                 windows_tool() ? child_setup{} : expecting(cause));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + no_output_line);
   EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
@@ -433,11 +510,16 @@ TEST_F(CliTest, WithoutWritePermissionTheOutputIsRefused)
   fs::permissions(dir / "shut", fs::perms::owner_read | fs::perms::owner_exec |
                                     fs::perms::others_read |
                                     fs::perms::others_exec);
-  for (const char* out : {"locked.h", "shut/new.h"}) {
-    SCOPED_TRACE(out);
-    child_setup setup;
+  const expected_cause causes[] = {
+      {"locked.h", "Permission denied"},
+      {"shut/new.h", "no new file can be made beside it: Permission denied"},
+  };
+  for (const expected_cause& cause : causes) {
+    SCOPED_TRACE(cause.path);
+    child_setup setup = expecting(cause);
     setup.unprivileged = true;
-    const run_result run = run_borven({"in.tim", out, "pal"}, dir, setup);
+    const run_result run =
+        run_borven({"in.tim", cause.path, "pal"}, dir, setup);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + no_output_line);
   }
@@ -496,8 +578,9 @@ TEST_F(CliTest, DevicesAreWrittenDirectly)
     GTEST_SKIP() << "/dev/null and /dev/full are POSIX; Windows has "
                     "NulDeviceIsWrittenDirectly";
   // More text than the writer's buffer holds, so it takes several writes.
-  const tim_fields tim =
+  tim_fields tim =
       valid_tim(clut_8bit, 256, rows_for_text_over(text_buffer_bytes));
+  tim.y = 0;  // all of it in VRAM, so standard error holds the cause alone
   ASSERT_GT(expected_output("pal", tim).size(), text_buffer_bytes);
   write_file(dir / "in.tim", tim_bytes(tim));
   fs::create_symlink("/dev/full", dir / "full.h");
@@ -513,7 +596,10 @@ TEST_F(CliTest, DevicesAreWrittenDirectly)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.out);
-    const run_result run = run_borven({"in.tim", r.out, "pal"}, dir);
+    const run_result run = run_borven(
+        {"in.tim", r.out, "pal"}, dir,
+        r.status == 0 ? child_setup{}
+                      : expecting({r.out, "No space left on device"}));
     EXPECT_EQ(run.status, r.status);
     EXPECT_EQ(run.out, banner_text + report_for(tim) + r.after_report);
     EXPECT_TRUE(fs::is_symlink(dir / "full.h"));
@@ -574,7 +660,11 @@ TEST_F(CliTest, OutputThatIsATimIsRefusedAndKept)
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     write_file(dir / "out.h", r.old);
-    const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
+    const run_result run = run_borven(
+        {"in.tim", "out.h", "pal"}, dir,
+        r.refused
+            ? expecting({"out.h", "is a TIM image, which is never replaced"})
+            : child_setup{});
     EXPECT_EQ(run.status, r.refused ? 1 : 0);
     EXPECT_EQ(run.out,
               banner_text + (r.refused ? output_is_tim_line : report_for(tim)));
@@ -592,12 +682,16 @@ TEST_F(CliTest, SameFileUnderAnyNameIsRefusedUntouched)
   fs::create_symlink("in.tim", dir / "soft.tim");
   for (const char* out : {"in.tim", "./in.tim", "hard.tim", "soft.tim"}) {
     SCOPED_TRACE(out);
-    const run_result run = run_borven({"in.tim", out, "pal"}, dir);
+    const run_result run =
+        run_borven({"in.tim", out, "pal"}, dir,
+                   expecting({out, "names the same file as in.tim"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + same_file_line);
     EXPECT_EQ(read_file(dir / "in.tim"), input);
   }
-  EXPECT_EQ(run_borven({"soft.tim", "in.tim", "pal"}, dir).out,
+  EXPECT_EQ(run_borven({"soft.tim", "in.tim", "pal"}, dir,
+                       expecting({"in.tim", "names the same file as soft.tim"}))
+                .out,
             banner_text + same_file_line);
   EXPECT_EQ(listing(dir),
             (std::vector<std::string>{"hard.tim", "in.tim", "soft.tim"}));
@@ -680,7 +774,9 @@ TEST_F(CliTest, ReadOnlyOutputIsRefused)
   fs::permissions(dir / "locked.h", fs::perms::owner_read |
                                         fs::perms::group_read |
                                         fs::perms::others_read);
-  const run_result run = run_borven({"in.tim", "locked.h", "pal"}, dir);
+  const run_result run =
+      run_borven({"in.tim", "locked.h", "pal"}, dir,
+                 expecting({"locked.h", "a read-only file is not replaced"}));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + no_output_line);
   EXPECT_EQ(as_text(read_file(dir / "locked.h")), previous_text);

@@ -72,8 +72,9 @@ class FullDiskTest : public scratch_test {
 TEST_F(FullDiskTest, DiskFillingMidwayKeepsTheOldOutput)
 {
   // More than two buffers of text, so it goes out in at least three writes.
-  const tim_fields tim =
+  tim_fields tim =
       valid_tim(clut_8bit, 256, rows_for_text_over(2 * text_buffer_bytes));
+  tim.y = 0;  // all of it in VRAM, so standard error holds the cause alone
   ASSERT_GT(expected_output("pal", tim).size(), 2 * text_buffer_bytes);
   write_file(dir / "in.tim", tim_bytes(tim));
   const std::uint64_t first_write_only = text_buffer_bytes + 4096;
@@ -94,7 +95,10 @@ TEST_F(FullDiskTest, DiskFillingMidwayKeepsTheOldOutput)
     for (const auto& entry : fs::directory_iterator(disk)) fs::remove(entry);
     if (r.existing) write_file(disk / "out.h", std::string(previous_text));
     leave_free(r.free_bytes);
-    const run_result run = run_borven({"in.tim", "disk/out.h", "pal"}, dir);
+    child_setup setup;
+    setup.expected_err = "borven: disk/out.h: No space left on device\n";
+    const run_result run =
+        run_borven({"in.tim", "disk/out.h", "pal"}, dir, setup);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + report_for(tim) + write_failed_line);
     if (r.existing) {

@@ -80,6 +80,14 @@ child_setup stderr_unchecked()
   return setup;
 }
 
+// `setup`, with standard error to be exactly the cause line for `path`.
+child_setup with_cause(const std::string& path, const std::string& cause,
+                       child_setup setup = {})
+{
+  setup.expected_err = "borven: " + path + ": " + cause + "\n";
+  return setup;
+}
+
 class OutputSafetyTest : public scratch_test {
  protected:
   void SetUp() override
@@ -218,16 +226,20 @@ TEST_F(OutputSafetyTest, DescriptorNotOpenForWritingIsRefusedAtOnce)
   struct row {
     const char* name;
     const char* out_path;
+    const char* cause;
   };
   const row rows[] = {
-      {"not open", "/dev/fd/7"},
-      {"not open, /proc spelling", "/proc/self/fd/9"},
-      {"open for reading", "/dev/fd/5"},
-      {"standard input from /dev/null", "/dev/stdin"},
+      {"not open", "/dev/fd/7", "the descriptor 7 is not open"},
+      {"not open, /proc spelling", "/proc/self/fd/9",
+       "the descriptor 9 is not open"},
+      {"open for reading", "/dev/fd/5",
+       "the descriptor 5 is not open for writing"},
+      {"standard input from /dev/null", "/dev/stdin",
+       "the descriptor 0 is not open for writing"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    child_setup setup = stderr_unchecked();
+    child_setup setup = with_cause(r.out_path, r.cause);
     setup.descriptors = {{5, read_only}};
     const run_result run =
         run_borven({"in.tim", r.out_path, "pal"}, dir, setup);
@@ -293,7 +305,11 @@ TEST_F(OutputSafetyTest, LinkChainThatCannotBeFollowedIsRefusedUntouched)
   const std::vector<std::string> before = listing(dir);
   for (const char* out : {"hop40", "loop-a"}) {
     SCOPED_TRACE(out);
-    const run_result run = run_borven({"in.tim", out, "pal"}, dir);
+    const run_result run = run_borven(
+        {"in.tim", out, "pal"}, dir,
+        with_cause(out,
+                   "a link chain that cannot be followed: more than 40 "
+                   "links"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + no_output_line);
     EXPECT_TRUE(fs::is_symlink(dir / out));
@@ -538,8 +554,9 @@ TEST_F(OutputSafetyTest, QuietStepKeepsOnlyTheFileItLookedAt)
   ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
   EXPECT_EQ(status_of(wait_status), 0);
   const struct stat after = status_of_file(dir / "out.h");
+  // The first header's inode number may come back for the new file (the
+  // copy freed it), so only the copy's is a sign.
   EXPECT_NE(after.st_ino, copy.st_ino) << "the planted copy was kept";
-  EXPECT_NE(after.st_ino, looked_at.st_ino);
   EXPECT_EQ(after.st_mode & 07777, looked_at.st_mode & 07777);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
 }
@@ -809,8 +826,11 @@ TEST_F(OrdinaryUserTest, AttributeOfAWriteOnlyFileIsNotKeepable)
           .status != 0)
     GTEST_SKIP() << dir << " stores no user attributes";
   ASSERT_EQ(::chmod((dir / "out.h").c_str(), 0200), 0);
-  const run_result run =
-      run_borven({"in.tim", "out.h", "pal"}, dir, as_user({}));
+  const run_result run = run_borven(
+      {"in.tim", "out.h", "pal"}, dir,
+      with_cause("out.h",
+                 "the old file's attributes cannot be read: Permission denied",
+                 as_user({})));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + no_output_line);
   EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
@@ -981,7 +1001,8 @@ TEST_F(OutputSafetyTest, LongPathsAreWrittenOrRefusedAtOnce)
   const std::string too_long_name = std::string(256, 'x') + ".h";
   const std::string too_long_path = (deep / std::string(40, 'y')).string();
   for (const std::string& out : {too_long_name, too_long_path}) {
-    run = run_borven({"in.tim", out, "pal"}, dir);
+    run = run_borven({"in.tim", out, "pal"}, dir,
+                     with_cause(out, "File name too long"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + no_output_line);
   }
@@ -992,11 +1013,11 @@ TEST_F(OutputSafetyTest, LongPathsAreWrittenOrRefusedAtOnce)
 
 TEST_F(OutputSafetyTest, FileSizeLimitFailsTheRunWithItsMessage)
 {
-  const tim_fields large =
-      valid_tim(clut_8bit, 256, 64);  // text over the limit
+  tim_fields large = valid_tim(clut_8bit, 256, 64);  // text over the limit
+  large.y = 0;  // all of it in VRAM, so standard error holds the cause alone
   write_file(dir / "large.tim", tim_bytes(large));
   write_file(dir / "out.h", std::string(previous_text));
-  child_setup setup = stderr_unchecked();
+  child_setup setup = with_cause("out.h", "File too large");
   setup.limits = {{RLIMIT_FSIZE, 64 << 10}};
   const run_result run = run_borven({"large.tim", "out.h", "pal"}, dir, setup);
   EXPECT_EQ(run.status, 1);
@@ -1010,7 +1031,8 @@ TEST_F(OutputSafetyTest, FileSizeLimitFailsTheRunWithItsMessage)
 // nobody reads is not the output, and changes nothing.
 TEST_F(OutputSafetyTest, ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput)
 {
-  const tim_fields large = valid_tim(clut_8bit, 256, 64);
+  tim_fields large = valid_tim(clut_8bit, 256, 64);
+  large.y = 0;  // all of it in VRAM, so standard error holds the cause alone
   write_file(dir / "large.tim", tim_bytes(large));
   ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
   std::thread reader([&] {
@@ -1018,7 +1040,8 @@ TEST_F(OutputSafetyTest, ReadersThatGoAwayAreWriteFailuresOnlyForTheOutput)
     char first[64];
     if (fd >= 0 && ::read(fd, first, sizeof first) > 0) ::close(fd);
   });
-  run_result run = run_borven({"large.tim", "out.fifo", "pal"}, dir);
+  run_result run = run_borven({"large.tim", "out.fifo", "pal"}, dir,
+                              with_cause("out.fifo", "Broken pipe"));
   reader.join();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + report_for(large) + write_failed_line);
@@ -1314,8 +1337,10 @@ TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
     GTEST_SKIP() << "needs a umask that narrows 0666";
   write_file(work / "out.h", std::string(previous_text));
   fs::permissions(work / "out.h", fs::perms(0666));
-  const run_result run = run_borven({"in.tim", "out.h", "pal"}, work,
-                                    traced("fchmod", "error=EPERM"));
+  const run_result run = run_borven(
+      {"in.tim", "out.h", "pal"}, work,
+      with_cause("out.h", "the new file cannot keep the mode 0666: it has 0600",
+                 traced("fchmod", "error=EPERM")));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, banner_text + no_output_line);
   EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
@@ -1330,11 +1355,13 @@ TEST_F(TracedTest, AclOrAttributeThatCannotBeKeptFailsTheRunAtOnce)
   struct row {
     const char* name;
     std::vector<std::string> set;
+    const char* kept;
   };
   const row rows[] = {
-      {"an ACL", {setfacl_program, "-m", "u:1002:rw", "out.h"}},
+      {"an ACL", {setfacl_program, "-m", "u:1002:rw", "out.h"}, "ACL"},
       {"a user attribute",
-       {setfattr_program, "-n", "user.note", "-v", "x", "out.h"}},
+       {setfattr_program, "-n", "user.note", "-v", "x", "out.h"},
+       "attribute user.note"},
   };
   int stored = 0;
   for (const row& r : rows) {
@@ -1344,9 +1371,12 @@ TEST_F(TracedTest, AclOrAttributeThatCannotBeKeptFailsTheRunAtOnce)
     if (run_program(r.set, work).status != 0) continue;  // not stored here
     ++stored;
     const std::string before = acl_and_attributes(work, "out.h");
-    const run_result run =
-        run_borven({"in.tim", "out.h", "pal"}, work,
-                   traced("setxattr,fsetxattr", "error=EOPNOTSUPP"));
+    const run_result run = run_borven(
+        {"in.tim", "out.h", "pal"}, work,
+        with_cause("out.h",
+                   std::string("the new file cannot keep the old file's ") +
+                       r.kept + ": Operation not supported",
+                   traced("setxattr,fsetxattr", "error=EOPNOTSUPP")));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner_text + no_output_line);
     EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
@@ -1501,8 +1531,13 @@ TEST_F(TracedTest, LinkThatCannotBeReadIsNeverReplaced)
         fs::remove(work / "out.h");
         fs::create_symlink("b-with-a-much-longer-name.h", work / "out.h");
       });
-    const run_result run = run_borven({"in.tim", "out.h", "pal"}, work,
-                                      traced("readlink", r.inject));
+    const run_result run =
+        run_borven({"in.tim", "out.h", "pal"}, work,
+                   r.retarget ? traced("readlink", r.inject)
+                              : with_cause("out.h",
+                                           "a link on the way cannot be read: "
+                                           "Input/output error",
+                                           traced("readlink", r.inject)));
     if (retarget.joinable()) retarget.join();
     EXPECT_TRUE(fs::is_symlink(work / "out.h"));
     EXPECT_FALSE(has_temporary(work));
@@ -1539,7 +1574,8 @@ TEST_F(OutputSafetyTest, GlobTypedByMistakeNeverReplacesAnImage)
       kept.push_back(tim_bytes(valid_tim(clut_4bit, 16, 1 + i)));
       write_file(dir / "gfx" / images[i], kept.back());
     }
-    child_setup setup;
+    child_setup setup =
+        with_cause("b.tim", "is a TIM image, which is never replaced");
     setup.wrapper = {"sh", "-c", "exec \"$@\" *.tim pal", "sh"};
     const run_result run = run_borven({}, dir / "gfx", setup);
     EXPECT_EQ(run.status, 1);
@@ -2143,6 +2179,9 @@ TEST_F(SharedDirectoryTest, ReplacingAnotherUsersFileInAStickyDirFailsAtOnce)
     std::optional<uid_t> caller;  // root when empty
     bool refused;
   };
+  const std::string sticky_cause =
+      "cannot replace: the directory is sticky and the file belongs to "
+      "another user";
   const row rows[] = {
       {"an ordinary user", 01777, 0, member, true},
       {"a member, the group's directory", 01770, 0, member, true},
@@ -2166,6 +2205,8 @@ TEST_F(SharedDirectoryTest, ReplacingAnotherUsersFileInAStickyDirFailsAtOnce)
     } else {
       setup = child_setup{};
     }
+    if (r.refused)
+      setup = with_cause((shared / "pal.h").string(), sticky_cause, setup);
     const run_result run =
         run_borven({"in.tim", (shared / "pal.h").string(), "pal"}, dir,
                    logged(setup, log, "open,openat,creat"));
@@ -2232,14 +2273,20 @@ TEST_F(OutputSafetyTest, AppendOnlyOrImmutableOutputFailsAtOnce)
     const char* flag;
     bool existing;
     bool refused;
+    const char* cause;
   };
+  const char* const fixed =
+      "an append-only or immutable file cannot be replaced";
   const row rows[] = {
-      {"an append-only file", "out.h", "+a", true, true},
-      {"an append-only directory holding it", ".", "+a", true, true},
-      {"an immutable file", "out.h", "+i", true, true},
-      {"an immutable directory holding it", ".", "+i", true, true},
-      {"an immutable directory, new file", ".", "+i", false, true},
-      {"an append-only directory, new file", ".", "+a", false, false},
+      {"an append-only file", "out.h", "+a", true, true, fixed},
+      {"an append-only directory holding it", ".", "+a", true, true,
+       "cannot replace: the directory is append-only"},
+      {"an immutable file", "out.h", "+i", true, true, fixed},
+      {"an immutable directory holding it", ".", "+i", true, true,
+       "cannot replace: the directory is immutable"},
+      {"an immutable directory, new file", ".", "+i", false, true,
+       "no new file can be made in an immutable directory"},
+      {"an append-only directory, new file", ".", "+a", false, false, ""},
   };
   int index = 0;
   for (const row& r : rows) {
@@ -2252,9 +2299,11 @@ TEST_F(OutputSafetyTest, AppendOnlyOrImmutableOutputFailsAtOnce)
     if (!flags.set(r.flag, sub / r.flagged))
       GTEST_SKIP() << "chattr " << r.flag << " fails in " << dir
                    << " (ext4 and the like have the flags; tmpfs, FUSE not)";
-    const run_result run =
-        run_borven({"in.tim", (sub / "out.h").string(), "pal"}, dir,
-                   logged(child_setup{}, log, "open,openat,creat"));
+    const run_result run = run_borven(
+        {"in.tim", (sub / "out.h").string(), "pal"}, dir,
+        logged(r.refused ? with_cause((sub / "out.h").string(), r.cause)
+                         : child_setup{},
+               log, "open,openat,creat"));
     EXPECT_EQ(run.status, r.refused ? 1 : 0);
     EXPECT_EQ(run.out, r.refused ? banner_text + no_output_line : console);
     if (r.existing) {
