@@ -265,11 +265,11 @@ int targets(const tools& t)
                              "/dev/null",
                              ""};
   // The modern header form over an existing header, as a game asks for it.
-  const command modern_existing{{t.borven, "--type=uint16", "--const",
-                                 "--static", "--lf", w + "/small.tim",
-                                 w + "/modern-existing.h", "pal"},
-                                "/dev/null",
-                                ""};
+  const command modern_existing{
+      {t.borven, "--type=uint16", "--const", "--static", "--lf",
+       w + "/small.tim", w + "/modern-existing.h", "pal"},
+      "/dev/null",
+      ""};
   run_once(existing);
   run_once(writer_existing);
   run_once(quiet_existing);

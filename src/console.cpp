@@ -59,7 +59,8 @@ void say_formatted(const char* format, ...)
   const int length = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   if (length < 0) return;
-  if (static_cast<std::size_t>(length) >= sizeof line) line[sizeof line - 1] = '\0';
+  if (static_cast<std::size_t>(length) >= sizeof line)
+    line[sizeof line - 1] = '\0';
   say(line);
 }
 
@@ -73,7 +74,10 @@ void note_cause(const std::string& path, const std::string& cause)
   cause_line = line_of(path, cause);
 }
 
-void note_cause(const std::string& text) { cause_line = "borven: " + text + "\n"; }
+void note_cause(const std::string& text)
+{
+  cause_line = "borven: " + text + "\n";
+}
 
 void note_system_cause(const std::string& path, int error)
 {

@@ -603,8 +603,9 @@ std::FILE* open_output(const char* path)
       return nullptr;
     case target_kind::in_place:
       if (build_step) {
-        note_cause(path, "is not a regular file: the quiet step writes "
-                         "headers to files only");
+        note_cause(path,
+                   "is not a regular file: the quiet step writes "
+                   "headers to files only");
         return nullptr;
       }
       return open_in_place(output, info);

@@ -93,8 +93,8 @@ struct complete_form {
   std::string head;  // up to the first element, or the whole declaration
   std::string tail;  // after the closing "};"
   const char* line_end;
-  std::size_t digits;     // per element
-  std::size_t per_line;   // elements
+  std::size_t digits;    // per element
+  std::size_t per_line;  // elements
   std::uint64_t elements;
 };
 
@@ -128,22 +128,22 @@ complete_form form_of(const clut_header& header, const char* label,
   std::string& h = form.head;
   h = "#ifndef " + guard + eol + "#define " + guard + eol;
   if (options.type != element_type::ulong) h += "#include <stdint.h>" + eol;
-  const std::pair<const char*, unsigned> defines[] = {
-      {"_x ", header.x}, {"_y ", header.y}, {"_w ", header.w}, {"_h ", header.h}};
+  const std::pair<const char*, unsigned> defines[] = {{"_x ", header.x},
+                                                      {"_y ", header.y},
+                                                      {"_w ", header.w},
+                                                      {"_h ", header.h}};
   for (const auto& define : defines)
     h += "#define " + name + define.first + std::to_string(define.second) + eol;
-  const std::string declarator =
-      std::string(options.is_const ? "const " : "") +
-      element_type_name(options.type) + " " + name + "[" +
-      std::to_string(form.elements) + "]";
+  const std::string declarator = std::string(options.is_const ? "const " : "") +
+                                 element_type_name(options.type) + " " + name +
+                                 "[" + std::to_string(form.elements) + "]";
   // C++ gives a namespace-scope const internal linkage unless it was
   // declared extern first, and C's -Wmissing-variable-declarations wants a
   // declaration before a definition; the declaration also gives the array
   // C's linkage, so C and C++ files meet on one definition.
-  const std::string declaration = "#ifdef __cplusplus" + eol + "extern \"C\" " +
-                                  declarator + ";" + eol + "#else" + eol +
-                                  "extern " + declarator + ";" + eol +
-                                  "#endif" + eol;
+  const std::string declaration =
+      "#ifdef __cplusplus" + eol + "extern \"C\" " + declarator + ";" + eol +
+      "#else" + eol + "extern " + declarator + ";" + eol + "#endif" + eol;
   if (options.is_extern) {
     h += declaration + "#endif" + eol;
     return form;
@@ -192,9 +192,8 @@ std::size_t format_elements(const complete_form& form,
   const std::size_t step = form.digits / 2;
   for (std::size_t i = 0; i < count; i += step) {
     const std::size_t left = count - i;
-    const std::uint32_t value = step == 2 || left == 2
-                                    ? le16_at(entries + i)
-                                    : le32_at(entries + i);
+    const std::uint32_t value =
+        step == 2 || left == 2 ? le16_at(entries + i) : le32_at(entries + i);
     *at++ = '0';
     *at++ = 'x';
     for (std::size_t d = form.digits; d-- > 0;)
@@ -225,7 +224,8 @@ void write_complete_form(const clut_header& header, const char* label,
     const unsigned char* entries = read_bytes(count);
     if (!form.tail.empty()) {
       if (sizeof text - text_used < complete_block_text_limit) flush_text();
-      text_used += format_elements(form, entries, count, index, text + text_used);
+      text_used +=
+          format_elements(form, entries, count, index, text + text_used);
     }
     left -= count;
   }

@@ -26,7 +26,7 @@ int wmain(int argc, wchar_t** argv)
 {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
-    args.push_back(
-        wtf8_from_utf16(std::u16string(argv[i], argv[i] + std::wcslen(argv[i]))));
+    args.push_back(wtf8_from_utf16(
+        std::u16string(argv[i], argv[i] + std::wcslen(argv[i]))));
   return run_quiet_step(args);
 }

@@ -46,8 +46,8 @@ void show_run(int status, const captured_console& text)
   }
   if (verbose) write_console(stdout, text.out);
   if (!text.err.empty())
-    write_console(stderr, "borven-quiet: borven warns on " + tim_name + ":\n" +
-                              text.err);
+    write_console(
+        stderr, "borven-quiet: borven warns on " + tim_name + ":\n" + text.err);
 }
 
 int refuse(const std::string& why, bool with_usage)
@@ -78,13 +78,15 @@ int run_quiet_step(const std::vector<std::string>& args)
   tim_name = command.positional[0];
   const std::string& header = command.positional[1];
   if (names_console(header))
-    return refuse(header +
-                  " is the console, which the step keeps for borven's text: "
-                  "give the header a file",
-                  false);
+    return refuse(
+        header +
+            " is the console, which the step keeps for borven's text: "
+            "give the header a file",
+        false);
   if (names_non_file(header))
-    return refuse(header + " is not a regular file: the step writes headers "
-                           "to files only",
+    return refuse(header +
+                      " is not a regular file: the step writes headers "
+                      "to files only",
                   false);
 
   // The tool's own command line: its options, "--" so that a TIM whose name

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -158,10 +157,10 @@ void run_tool(int argc, char** argv)
   // The input's length is asked only where the text could be long enough
   // to be given room: a small header's run makes no such call.
   if (source_text_bytes(header, label, options) >= worth_reserving)
-    reserve_output(out_file,
-                   source_text_bytes(
-                       deliverable_part(header, input_bytes_left(in_file)),
-                       label, options));
+    reserve_output(
+        out_file,
+        source_text_bytes(deliverable_part(header, input_bytes_left(in_file)),
+                          label, options));
   write_palette_source(header, label, options);
   close_and_exit(EXIT_SUCCESS);
 }

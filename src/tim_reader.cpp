@@ -146,14 +146,13 @@ clut_header read_clut_header()
   const std::int64_t entry_bytes = clut_entry_bytes(header);
   if (entry_bytes <= 0 || entry_bytes % 2 != 0) {
     note_cause_if_none(
-        in_name, entry_bytes <= 0
-                        ? "the CLUT block's length " +
-                              std::to_string(header.size) +
-                              " leaves no room for entries after its 12-byte "
-                              "header"
-                        : "the CLUT block's length " +
-                              std::to_string(header.size) +
-                              " ends inside a 16-bit entry");
+        in_name,
+        entry_bytes <= 0
+            ? "the CLUT block's length " + std::to_string(header.size) +
+                  " leaves no room for entries after its 12-byte "
+                  "header"
+            : "the CLUT block's length " + std::to_string(header.size) +
+                  " ends inside a 16-bit entry");
     fail(text_corrupt_input);
   }
   bytes_wanted = static_cast<std::uint64_t>(entry_bytes);
@@ -169,9 +168,10 @@ std::vector<std::string> gpu_placement_problems(const clut_header& header)
   const unsigned w = header.w;
   const unsigned h = header.h;
   if (x % clut_x_unit != 0)
-    problems.push_back("CLUT x " + std::to_string(x) +
-                       " is not a multiple of 16: the GPU will read it from x " +
-                       std::to_string(x - x % clut_x_unit));
+    problems.push_back(
+        "CLUT x " + std::to_string(x) +
+        " is not a multiple of 16: the GPU will read it from x " +
+        std::to_string(x - x % clut_x_unit));
   if (x + w > vram_width)
     problems.push_back("CLUT x " + std::to_string(x) + " + w " +
                        std::to_string(w) +
@@ -196,13 +196,12 @@ std::vector<std::string> gpu_placement_problems(const clut_header& header)
                        "disagree");
   const unsigned palette = header.pixel_bits == 4 ? 16 : 256;
   if (header.pixel_bits != 0 && w < palette)
-    problems.push_back("a CLUT row of " + std::to_string(w) +
-                       " entries is narrower than the " +
-                       std::to_string(palette) + " that " +
-                       std::to_string(header.pixel_bits) +
-                       "-bit pixels index: the GPU will read entries " +
-                       std::to_string(w) + " to " +
-                       std::to_string(palette - 1) +
-                       " from whatever lies beside the row in VRAM");
+    problems.push_back(
+        "a CLUT row of " + std::to_string(w) +
+        " entries is narrower than the " + std::to_string(palette) + " that " +
+        std::to_string(header.pixel_bits) +
+        "-bit pixels index: the GPU will read entries " + std::to_string(w) +
+        " to " + std::to_string(palette - 1) +
+        " from whatever lies beside the row in VRAM");
   return problems;
 }

@@ -1231,8 +1231,7 @@ TEST_F(CliTest, BadOptionsAreRefusedBeforeAnythingIsOpened)
       {{"--Lf"}, "--Lf: unknown option"},
       {{"--type"}, "--type: needs a value: ulong, uint32 or uint16"},
       {{"--type="}, "--type: needs a value: ulong, uint32 or uint16"},
-      {{"--type=int8"},
-       "--type=int8: unknown type: ulong, uint32 or uint16"},
+      {{"--type=int8"}, "--type=int8: unknown type: ulong, uint32 or uint16"},
       {{"--type=UINT16"},
        "--type=UINT16: unknown type: ulong, uint32 or uint16"},
       {{"--const=yes"}, "--const: takes no value"},
@@ -1319,29 +1318,34 @@ TEST_F(CliTest, CompleteFormsAreWrittenExactly)
     std::string text;  // "\n" stands for the form's line end
   };
   const row rows[] = {
-      {{"--type=uint16", "--const", "--static", "--lf"}, true,
+      {{"--type=uint16", "--const", "--static", "--lf"},
+       true,
        guard + stdint + defines +
            "#ifdef __GNUC__\n__attribute__((aligned(4), unused))\n#endif\n"
            "static const uint16_t pal[16]" +
            halves + "\n" + halves_end + "\n#endif\n"},
-      {{"--extern", "--type=uint32", "--const"}, false,
+      {{"--extern", "--type=uint32", "--const"},
+       false,
        guard + stdint + defines +
            "#ifdef __cplusplus\nextern \"C\" const uint32_t pal[8];\n#else\n"
            "extern const uint32_t pal[8];\n#endif\n#endif\n"},
-      {{"--const"}, false,
+      {{"--const"},
+       false,
        guard + defines +
            "#ifdef __cplusplus\nextern \"C\" const unsigned long pal[8];\n"
            "#else\nextern const unsigned long pal[8];\n"
            "#endif\nconst unsigned long pal[8]" +
            words + "\n" + words_end + "\n#endif\n"},
-      {{"--lf", "--type=uint16"}, true,
+      {{"--lf", "--type=uint16"},
+       true,
        guard + stdint + defines +
            "#ifdef __cplusplus\nextern \"C\" uint16_t pal[16];\n#else\n"
            "extern uint16_t pal[16];\n#endif\n"
            "#ifdef __GNUC__\n__attribute__((aligned(4)))\n#endif\n"
            "uint16_t pal[16]" +
            halves + "\n" + halves_end + "\n#endif\n"},
-      {{"--static", "--type=uint32", "--lf"}, true,
+      {{"--static", "--type=uint32", "--lf"},
+       true,
        guard + stdint + defines +
            "#ifdef __GNUC__\n__attribute__((unused))\n#endif\n"
            "static uint32_t pal[8]" +
@@ -1366,7 +1370,9 @@ TEST_F(CliTest, CompleteFormsAreWrittenExactly)
   // The options that change no text leave today's bytes.
   for (const std::vector<std::string>& options :
        std::vector<std::vector<std::string>>{
-           {"--type=ulong"}, {"--strict"}, {"--strict", "--type=ulong", "--"}}) {
+           {"--type=ulong"},
+           {"--strict"},
+           {"--strict", "--type=ulong", "--"}}) {
     SCOPED_TRACE(options[0]);
     std::vector<std::string> args = options;
     args.insert(args.end(), {"in.tim", "out.h", "pal"});
@@ -1416,8 +1422,8 @@ TEST_F(CliTest, CompleteFormsHoldEveryEntry)
       ASSERT_NE(end, std::string::npos);
       EXPECT_EQ(end + std::strlen("};\n#endif\n"), text.size());
       std::vector<std::uint32_t> found;
-      const std::string data =
-          text.substr(start + declarator.size(), end - start - declarator.size());
+      const std::string data = text.substr(start + declarator.size(),
+                                           end - start - declarator.size());
       for (std::size_t at = data.find("0x"); at != std::string::npos;
            at = data.find("0x", at + 2))
         found.push_back(static_cast<std::uint32_t>(
@@ -1441,25 +1447,67 @@ TEST_F(CliTest, MisplacedClutsAreWarnedAboutOrRefusedUnderStrict)
     std::vector<std::string> problems;
   };
   const row rows[] = {
-      {"x not a multiple of 16", clut_4bit, 549, 480, 16, 1, 0,
+      {"x not a multiple of 16",
+       clut_4bit,
+       549,
+       480,
+       16,
+       1,
+       0,
        {"CLUT x 549 is not a multiple of 16: the GPU will read it from x 544"}},
-      {"past VRAM's right edge", clut_8bit, 832, 0, 256, 1, 0,
+      {"past VRAM's right edge",
+       clut_8bit,
+       832,
+       0,
+       256,
+       1,
+       0,
        {"CLUT x 832 + w 256 ends past VRAM's width of 1024: the GPU will read "
         "the entries past x 1023 from x 0 on"}},
-      {"below VRAM", clut_4bit, 0, 512, 16, 1, 0,
+      {"below VRAM",
+       clut_4bit,
+       0,
+       512,
+       16,
+       1,
+       0,
        {"CLUT y 512 is outside VRAM's height of 512: the GPU will read it "
         "from y 0"}},
-      {"rows past VRAM's bottom", clut_4bit, 0, 510, 16, 4, 0,
+      {"rows past VRAM's bottom",
+       clut_4bit,
+       0,
+       510,
+       16,
+       4,
+       0,
        {"CLUT y 510 + h 4 ends past VRAM's height of 512: the GPU will read "
         "the rows past y 511 from y 0 on"}},
-      {"block larger than w x h", clut_4bit, 0, 480, 16, 1, 32,
+      {"block larger than w x h",
+       clut_4bit,
+       0,
+       480,
+       16,
+       1,
+       32,
        {"the CLUT block holds 32 entries where w 16 x h 1 makes 16: the array "
         "and the rectangle an upload takes disagree"}},
-      {"8-bit row of 16", clut_8bit, 0, 480, 16, 1, 0,
+      {"8-bit row of 16",
+       clut_8bit,
+       0,
+       480,
+       16,
+       1,
+       0,
        {"a CLUT row of 16 entries is narrower than the 256 that 8-bit pixels "
         "index: the GPU will read entries 16 to 255 from whatever lies beside "
         "the row in VRAM"}},
-      {"two at once", clut_4bit, 1017, 480, 8, 1, 0,
+      {"two at once",
+       clut_4bit,
+       1017,
+       480,
+       8,
+       1,
+       0,
        {"CLUT x 1017 is not a multiple of 16: the GPU will read it from x 1008",
         "CLUT x 1017 + w 8 ends past VRAM's width of 1024: the GPU will read "
         "the entries past x 1023 from x 0 on",

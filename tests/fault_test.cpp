@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <random>
-#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,10 +163,10 @@ void kill_midway(const fs::path& dir, int signal_number, bool quiet = false)
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   child_setup setup;
   setup.descriptors = {{1, null_fd}, {2, null_fd}};
-  const pid_t child = start_child(
-      {quiet ? quiet_program : tool().binary.string(), "in.fifo", "out.h",
-       "pal"},
-      dir, setup);
+  const pid_t child =
+      start_child({quiet ? quiet_program : tool().binary.string(), "in.fifo",
+                   "out.h", "pal"},
+                  dir, setup);
   ::close(null_fd);
   ASSERT_GT(child, 0);
   const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
@@ -262,10 +262,9 @@ TEST_F(FaultTest, QuietStepStatusIsTheHeadersUnderSignalsAtRandomMoments)
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}) {
     for (const bool group : {false, true}) {
       for (int run = 0; run < 12; ++run) {
-        const std::string name = std::string("out-") +
-                                 std::to_string(signal_number) +
-                                 (group ? "-group-" : "-pid-") +
-                                 std::to_string(run) + ".h";
+        const std::string name =
+            std::string("out-") + std::to_string(signal_number) +
+            (group ? "-group-" : "-pid-") + std::to_string(run) + ".h";
         SCOPED_TRACE(name);
         write_file(dir / name, std::string(previous_text));
         child_setup setup;
@@ -274,7 +273,8 @@ TEST_F(FaultTest, QuietStepStatusIsTheHeadersUnderSignalsAtRandomMoments)
         const pid_t child =
             start_child({quiet_program, "in.tim", name, "pal"}, dir, setup);
         ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(delay_us(random)));
         ::kill(group ? -child : child, signal_number);
         int wait_status = 0;
         ASSERT_EQ(::waitpid(child, &wait_status, 0), child);

@@ -4,6 +4,7 @@
 // never a stray temporary, and its status says which.
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -13,12 +14,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <linux/fs.h>
-#include <sys/syscall.h>
 
 #include <algorithm>
 #include <atomic>
@@ -577,15 +576,16 @@ TEST_F(OutputSafetyTest, QuietStepForwardsOptionsAndShowsWarnings)
       {"--type=uint16", "--lf", "in.tim", "direct.h", "pal"}, dir, setup);
   ASSERT_EQ(direct.status, 0);
 
-  const run_result quiet = run_program(
-      {quiet_program, "--always-write", "--type=uint16", "--lf", "in.tim",
-       "out.h", "pal"},
-      dir);
+  const run_result quiet =
+      run_program({quiet_program, "--always-write", "--type=uint16", "--lf",
+                   "in.tim", "out.h", "pal"},
+                  dir);
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(quiet.err, "borven-quiet: borven warns on in.tim:\nborven: "
-                       "in.tim: warning: " +
-                           warning + "\n");
+  EXPECT_EQ(quiet.err,
+            "borven-quiet: borven warns on in.tim:\nborven: "
+            "in.tim: warning: " +
+                warning + "\n");
   EXPECT_EQ(read_file(dir / "out.h"), read_file(dir / "direct.h"));
 
   const run_result verbose = run_program(
@@ -594,8 +594,8 @@ TEST_F(OutputSafetyTest, QuietStepForwardsOptionsAndShowsWarnings)
   EXPECT_EQ(verbose.out, direct.out);
 
   write_file(dir / "out.h", std::string(previous_text));
-  const run_result strict = run_program(
-      {quiet_program, "--strict", "in.tim", "out.h", "pal"}, dir);
+  const run_result strict =
+      run_program({quiet_program, "--strict", "in.tim", "out.h", "pal"}, dir);
   EXPECT_EQ(strict.status, 1);
   EXPECT_EQ(strict.out, "");
   EXPECT_EQ(strict.err,

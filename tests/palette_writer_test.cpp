@@ -162,8 +162,9 @@ TEST(SourceTextBytesTest, IsTheLengthOfTheWholeText)
     tim_fields tim = valid_tim(s.flags, s.w, s.h);
     tim.x = s.x;
     tim.y = s.y;
-    const clut_header header{static_cast<std::int32_t>(tim.size), tim.x, tim.y,
-                             tim.w, tim.h, s.flags == clut_4bit ? 4u : 8u};
+    const clut_header header{
+        static_cast<std::int32_t>(tim.size), tim.x, tim.y, tim.w, tim.h,
+        s.flags == clut_4bit ? 4u : 8u};
     EXPECT_EQ(source_text_bytes(header, s.label),
               expected_output(s.label, tim).size());
   }
