@@ -191,6 +191,23 @@ attributes_read read_attributes(int, const std::string&, const struct stat&,
 }
 #endif
 
+namespace {
+
+// Whether the caller's effective or supplementary groups hold `group`.
+bool in_group(gid_t group)
+{
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 &&
+         std::find(groups.begin(), groups.begin() + got, group) !=
+             groups.begin() + got;
+}
+
+}  // namespace
+
 // A replaced file keeps its mode, ACL and attributes, its owner for root
 // and its group for root or a member of it (README "An existing output
 // file"). A file system that stores no modes gives every file the same
@@ -231,6 +248,11 @@ bool keep_attributes(int fd, const struct stat& old,
       wanted &= ~mode_t{S_ISGID} & (~mode_t{S_IRWXG} | as_others);
     }
   }
+  // Outside the file's group a user cannot set its set-group-ID bit (the
+  // kernel drops it in fchmod), even where the group came with a
+  // set-group-ID directory: the group and its bits stay, that bit does not.
+  if (::geteuid() != 0 && (wanted & S_ISGID) != 0 && !in_group(now.st_gid))
+    wanted &= ~mode_t{S_ISGID};
   // The file was made for its owner alone; with an ACL coming, the group's
   // and others' bits are the ACL's to give, after the mode (a mode set after
   // it would recompute its mask), so no one has more access meanwhile.

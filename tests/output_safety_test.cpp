@@ -815,6 +815,48 @@ TEST_F(OrdinaryUserTest, GroupIsKeptForAMemberAndSetgidOnlyWithIt)
   }
 }
 
+// A set-group-ID header in a set-group-ID directory, for a user outside its
+// group who may write the directory: the group comes with the directory, the
+// kernel would drop the bit for that user, so the header keeps its group and
+// its group's bits without it, as `sed -i` or `>` would leave it; for the
+// tool and for the quiet step alike.
+TEST_F(OrdinaryUserTest, SetgidHeaderOfAGroupTheUserIsNotInKeepsTheGroup)
+{
+  ASSERT_EQ(::chown(dir.c_str(), 0, 100), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 02777), 0);
+  const std::string quiet_copy = tool_copy().parent_path() / "borven-quiet";
+  fs::copy_file(quiet_program, quiet_copy,
+                fs::copy_options::overwrite_existing);
+  fs::permissions(quiet_copy, fs::perms(0755));
+  struct row {
+    const char* name;
+    std::vector<gid_t> groups;
+    mode_t mode_after;
+  };
+  const row rows[] = {
+      {"outside the group", {}, 0666},
+      {"a member of it", {100}, 02666},
+  };
+  for (const row& r : rows) {
+    for (const bool quiet : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (quiet ? ", quiet step" : ""));
+      // Writable by others, as an ACL for the user would make it.
+      plant(0, 100, 02666);
+      const run_result run =
+          quiet ? run_program({quiet_copy, "in.tim", "out.h", "pal"}, dir,
+                              as_user(r.groups))
+                : run_borven({"in.tim", "out.h", "pal"}, dir, as_user(r.groups));
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
+      const struct stat after = status_of_file(dir / "out.h");
+      EXPECT_EQ(after.st_uid, 1001u);
+      EXPECT_EQ(after.st_gid, 100u);
+      EXPECT_EQ(after.st_mode & 07777, r.mode_after);
+      EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+    }
+  }
+}
+
 // The attribute of a write-only file cannot be read, so it cannot be kept:
 // refused before the input is read, the old file as it was.
 TEST_F(OrdinaryUserTest, AttributeOfAWriteOnlyFileIsNotKeepable)
