@@ -112,9 +112,6 @@ constexpr int max_looks = 100;
 constexpr long look_pause_ns = 1000000;
 constexpr char fixed_cause[] =
     "an append-only or immutable file cannot be replaced";
-constexpr char vanished_cause[] =
-    "the file vanished while it was looked at and did not come back";
-
 // The pause between two looks.
 void pause_a_moment()
 {
@@ -229,15 +226,16 @@ target_kind inspect_target(pending_output& out, const std::string& path,
     note_system_cause(out_name, "its directory cannot be read", errno);
     return target_kind::unusable;
   }
-  // A name once seen is never taken for a missing one: that would publish
-  // a new file's mode over the old file's.
+  // A name once seen is not taken for a missing one at once: another run's
+  // rename can hide it for a moment, and a new file's mode would then be
+  // published over the old file's. Missing after every look, it is gone (a
+  // clean removed it), and the run makes it anew as a shell would.
   for (int look = 0; look < max_looks; ++look) {
     const target_kind kind = look_at_target(out, directory, look > 0, info);
     if (kind != target_kind::vanished) return kind;
     pause_a_moment();
   }
-  note_cause(out_name, vanished_cause);
-  return target_kind::unusable;
+  return target_kind::missing;
 }
 
 // Writes straight to what stands at the target, `seen` a moment ago:
@@ -443,8 +441,7 @@ bool adopt_appeared_target(pending_output& out)
         return false;
     }
   }
-  note_cause(out_name, vanished_cause);
-  return false;
+  return true;  // gone again for good: the new file takes the name
 }
 
 enum class naming { published, temp_named, failed };

@@ -1369,6 +1369,43 @@ TEST_F(TracedTest, RenameThatMeetsAMissingNameForAMomentIsTriedAgain)
   }
 }
 
+// An output that another process removes while the run looks at it (a
+// concurrent clean) is gone once the bounded looks find it missing: the run
+// makes it anew, as a shell would, rather than failing the build. The write
+// check, made once right after the first look, is held back while the file
+// is removed.
+TEST_F(TracedTest, OutputRemovedWhileLookedAtIsMadeAnew)
+{
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet step" : "the tool");
+    write_file(work / "out.h", std::string(previous_text));
+    ::chmod((work / "out.h").c_str(), 0600);
+    child_setup setup = traced("faccessat,faccessat2", "delay_enter=300000");
+    int out_pipe[2];
+    ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+    setup.descriptors = {{1, out_pipe[1]}};
+    const pid_t child = start_child(
+        {quiet ? quiet_program : tool().binary.string(), "in.tim", "out.h",
+         "pal"},
+        work, setup);
+    ::close(out_pipe[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    fs::remove(work / "out.h");
+    int wait_status = 0;
+    ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
+    const std::string out = drain(out_pipe[0]);
+    ::close(out_pipe[0]);
+    EXPECT_EQ(status_of(wait_status), 0) << out;
+    EXPECT_EQ(as_text(read_file(work / "out.h")), text);
+    // A new file's mode: the old one is gone with its file.
+    const mode_t umask_now = ::umask(022);
+    ::umask(umask_now);
+    EXPECT_EQ(status_of_file(work / "out.h").st_mode & 07777,
+              0666 & ~umask_now);
+    EXPECT_EQ(listing(work), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
 // A mode the file system stores but that could not be given to the new file
 // fails the run before the input's CLUT is read.
 TEST_F(TracedTest, ModeThatCannotBeKeptFailsTheRunAtOnce)
