@@ -2,6 +2,7 @@
 // publishing the output only once it is complete.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,6 +10,9 @@
 /// new text exactly as it is, time stamp included, and drop the new file; for
 /// a build step whose build tool looks at the time stamp again. Before a run.
 void keep_identical_output();
+/// Hands the host each piece of text as it goes to the output, in order,
+/// for keep_identical_output's comparison with the old file.
+void compare_output_text(const char* text, std::size_t size);
 /// Sets up the process for a run, before anything is written.
 void prepare_run();
 /// Opens the input for binary reading; null when that fails or the path is a

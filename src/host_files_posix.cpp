@@ -466,37 +466,61 @@ naming name_unnamed_file(pending_output& out)
                                                          : naming::failed;
 }
 
-// True when the file at the target now is a regular one holding exactly the
-// new file's bytes. It is opened for reading only; one that cannot be read
-// is taken as different, and replaced as usual.
-bool target_holds_new_text(const pending_output& out)
+// The old file, compared with the text as the run flushes it: read back
+// through some file systems (fusefat) a file just written gives zeros, so
+// the new file is never read for this, and no copy of the text is kept.
+struct text_comparison {
+  int old_fd = -1;
+  struct stat old_info {};
+  off_t compared = 0;
+  bool differs = false;
+};
+text_comparison comparison;
+
+void stop_comparing(bool differs)
 {
-  struct stat new_info {};
-  if (::fstat(out.new_fd, &new_info) != 0) return false;
-  const int old_fd =
+  if (comparison.old_fd >= 0) ::close(comparison.old_fd);
+  comparison.old_fd = -1;
+  comparison.differs = comparison.differs || differs;
+}
+
+// The very file the run looked at, opened for reading only; false when it is
+// gone, another file or unreadable, which is taken as different.
+bool open_old_for_comparison(const pending_output& out)
+{
+  comparison.old_fd =
       ::openat(out.directory, out.name.c_str(),
                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (old_fd < 0) return false;
-  struct stat old_info {};
+  if (comparison.old_fd < 0) return false;
   // Only the very file the run looked at: another put in its place since,
   // however alike its text, is not the header the run was asked to keep.
-  bool same = ::fstat(old_fd, &old_info) == 0 && S_ISREG(old_info.st_mode) &&
-              old_info.st_dev == out.old.st_dev &&
-              old_info.st_ino == out.old.st_ino &&
-              old_info.st_size == new_info.st_size;
-  constexpr std::size_t compare_block = 8192;
-  unsigned char old_bytes[compare_block];
-  unsigned char new_bytes[compare_block];
-  for (off_t at = 0; same && at < new_info.st_size;
-       at += static_cast<off_t>(compare_block)) {
-    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(
-        new_info.st_size - at, static_cast<off_t>(compare_block)));
-    same = read_at(old_fd, old_bytes, want, at) == want &&
-           read_at(out.new_fd, new_bytes, want, at) == want &&
-           std::memcmp(old_bytes, new_bytes, want) == 0;
-  }
-  ::close(old_fd);
-  return same;
+  const struct stat& info = comparison.old_info;
+  return ::fstat(comparison.old_fd, &comparison.old_info) == 0 &&
+         S_ISREG(info.st_mode) && info.st_dev == out.old.st_dev &&
+         info.st_ino == out.old.st_ino;
+}
+
+// True when the file at the target is still the one compared, unchanged,
+// and held exactly the text written.
+bool target_holds_new_text(const pending_output& out)
+{
+  if (comparison.differs || comparison.old_fd < 0) return false;
+  struct stat now {};
+  const bool same =
+      ::fstat(comparison.old_fd, &now) == 0 &&
+      now.st_size == comparison.compared &&
+      now.st_size == comparison.old_info.st_size &&
+      now.st_mtim.tv_sec == comparison.old_info.st_mtim.tv_sec &&
+      now.st_mtim.tv_nsec == comparison.old_info.st_mtim.tv_nsec &&
+      now.st_ctim.tv_sec == comparison.old_info.st_ctim.tv_sec &&
+      now.st_ctim.tv_nsec == comparison.old_info.st_ctim.tv_nsec;
+  struct stat at_name {};
+  const bool still_there =
+      ::fstatat(out.directory, out.name.c_str(), &at_name,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+      at_name.st_dev == now.st_dev && at_name.st_ino == now.st_ino;
+  stop_comparing(false);
+  return same && still_there;
 }
 
 // Puts the named temporary in the target's place.
@@ -530,6 +554,29 @@ bool rename_over_target(pending_output& out)
 }  // namespace
 
 void keep_identical_output() { keep_identical = true; }
+
+void compare_output_text(const char* text, std::size_t size)
+{
+  if (!keep_identical || !output.replaces || comparison.differs) return;
+  if (comparison.old_fd < 0 &&
+      (comparison.compared != 0 || !open_old_for_comparison(output))) {
+    stop_comparing(true);
+    return;
+  }
+  constexpr std::size_t compare_block = 8192;
+  unsigned char old_bytes[compare_block];
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t want = std::min(size - done, compare_block);
+    if (read_at(comparison.old_fd, old_bytes, want, comparison.compared) !=
+            want ||
+        std::memcmp(old_bytes, text + done, want) != 0) {
+      stop_comparing(true);
+      return;
+    }
+    done += want;
+    comparison.compared += static_cast<off_t>(want);
+  }
+}
 
 void prepare_run()
 {

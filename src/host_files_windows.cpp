@@ -283,6 +283,9 @@ HANDLE create_temp_beside(const std::wstring& target, DWORD attributes)
 
 }  // namespace
 
+// The publishing step compares the files themselves here.
+void compare_output_text(const char* /*text*/, std::size_t /*size*/) {}
+
 void keep_identical_output() { keep_identical = true; }
 
 // Windows has no signals that a write could raise; a console's break

@@ -46,6 +46,7 @@ void flush_text()
     say(text_cannot_write_output);
     close_and_exit(EXIT_FAILURE);
   }
+  compare_output_text(text, text_used);
   text_used = 0;
 }
 

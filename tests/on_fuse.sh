@@ -44,6 +44,9 @@ safety_cases=(
   OutputSafetyTest.LongPathsAreWrittenOrRefusedAtOnce
   # fusefat stores no ACL nor attribute: the run must succeed all the same.
   OutputSafetyTest.ReplacedFileKeepsItsAclAndExtendedAttributes
+  # fusefat gives zeros for a file just written, read back: the quiet step
+  # compares the text as it goes out instead.
+  OutputSafetyTest.QuietStepLeavesAnUnchangedHeaderAsItIs
 )
 fault_cases=()
 left_out=(
