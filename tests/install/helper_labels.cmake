@@ -190,7 +190,7 @@ set(src "${WORK}/target_form_label_clash/src")
 expect_refusal(target_form_label_clash
   "add_library(game INTERFACE)
    borven_target_clut_headers(game INTERFACE TIMS gfx/font-big.tim ui/font_big.tim)"
-  "${src}/gfx/font-big.tim and ${src}/ui/font_big.tim both give game the label font_big; rename one, or make one with borven_clut_header and a LABEL"
+  "${src}/gfx/font-big.tim and ${src}/ui/font_big.tim both give game the label font_big; rename one, or give one its own with LABELS <file.tim> <label>"
   borven_target_clut_headers)
 set(src "${WORK}/target_form_missing_tim/src")
 expect_refusal(target_form_missing_tim
