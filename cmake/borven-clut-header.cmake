@@ -1,22 +1,32 @@
 # The build rules that turn TIMs into CLUT headers with borven's quiet build
 # step, borven::quiet, which holds the tool and shows its text only for a run
-# that fails.
+# that fails (its warnings always).
 #
 # borven_clut_header(TIM <file.tim> [OUTPUT <header>] [LABEL <name>]
-#                    [OUTPUT_VARIABLE <var>] [TARGET <name>])
+#                    [OUTPUT_VARIABLE <var>] [TARGET <name>]
+#                    [OPTIONS <borven option>...] [SPLIT])
 #   One header, and a custom target (borven_<label> unless TARGET is given)
 #   that targets of any directory can depend on. LABEL defaults to the TIM's
 #   stem with - and . made _, OUTPUT to <stem>.h in the current binary
-#   directory; OUTPUT_VARIABLE gets the header's full path.
+#   directory; OUTPUT_VARIABLE gets the header's full path. SPLIT makes the
+#   header with --extern and its definition, <stem>.c beside it, which the
+#   OBJECT library <target>_definition compiles for the targets that link it.
 # borven_target_clut_headers(<target> <PRIVATE|PUBLIC|INTERFACE>
-#                            TIMS <file.tim>...)
-#   A header for each TIM, with the defaults above, made before <target> is
-#   compiled, its directory on <target>'s include path with that scope;
-#   <target> may live in another directory.
+#                            [TIMS <file.tim>...]
+#                            [LABELS <file.tim> <label>...]
+#                            [OPTIONS <borven option>...] [SPLIT])
+#   A header for each TIM, with the defaults above or the label that LABELS
+#   pairs with it, made before <target> is compiled, its directory on
+#   <target>'s include path with that scope; with SPLIT the definitions are
+#   linked into <target>. <target> may live in another directory and be
+#   defined later; the rules stay in this one, held by one custom target per
+#   call, borven_<target>_headers.
 #
+# OPTIONS are passed to borven; BORVEN_OPTIONS gives them to the calls that
+# give none (OPTIONS replace it, an empty OPTIONS too). The custom target
+# borven_headers, outside ALL, makes every header of the build.
 # BORVEN_VERBOSE set to ON shows the tool's text for every run.
 include_guard(GLOBAL)
-
 # Sets `problem_var` to what keeps `label` from being a C identifier, or to
 # "", and `valid_var` to one that would do, `fallback` for an empty label.
 function(_borven_check_label label fallback problem_var valid_var)
@@ -54,17 +64,96 @@ function(_borven_check_label label fallback problem_var valid_var)
   set(${valid_var} "${valid}" PARENT_SCOPE)
 endfunction()
 
+
+# Sets `out_var` to "<list file>:<line>" for the call of `command` in the list
+# file being read that names `tim_name`: CMake tells a function no line of its
+# caller, so the file is searched. A file runs from top to bottom, so of
+# several such calls it is the first after the one found last in this file
+# (or that one again, in a loop); failing that, every line is given. No call
+# naming the TIM makes every call of `command` there a candidate.
+function(_borven_call_site command tim_name out_var)
+  set(file "${CMAKE_CURRENT_LIST_FILE}")
+  file(READ "${file}" text)
+  set(named "")
+  set(any "")
+  set(line 1)
+  while(text MATCHES "(^|\n)([ \t]*${command}[ \t]*\\()")
+    string(FIND "${text}" "${CMAKE_MATCH_0}" at)
+    string(LENGTH "${CMAKE_MATCH_0}" length)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(REGEX MATCHALL "\n" breaks "${before}${CMAKE_MATCH_1}")
+    list(LENGTH breaks count)
+    math(EXPR line "${line} + ${count}")
+    math(EXPR at "${at} + ${length}")
+    string(SUBSTRING "${text}" ${at} -1 text)
+    string(FIND "${text}" ")" close)
+    string(SUBSTRING "${text}" 0 ${close} arguments)
+    list(APPEND any ${line})
+    string(FIND "${arguments}" "${tim_name}" named_at)
+    if(NOT named_at EQUAL -1)
+      list(APPEND named ${line})
+    endif()
+  endwhile()
+  if(NOT named)
+    set(named ${any})
+  endif()
+  get_property(last GLOBAL PROPERTY "_borven_site:${file}")
+  set(found "")
+  foreach(line IN LISTS named)
+    if("${last}" STREQUAL "" OR line GREATER last)
+      set(found ${line})
+      break()
+    endif()
+  endforeach()
+  if(found STREQUAL "" AND "${last}" IN_LIST named)
+    set(found ${last})
+  endif()
+  if(found STREQUAL "")
+    list(JOIN named ", " found)
+  else()
+    set_property(GLOBAL PROPERTY "_borven_site:${file}" ${found})
+  endif()
+  set(${out_var} "${file}:${found}" PARENT_SCOPE)
+endfunction()
+
+# Stops configuring unless `options` (from `whence`, OPTIONS or
+# BORVEN_OPTIONS) are borven options, each once: the tool would refuse a
+# repeat only when building, and a word without -- would be taken for a name.
+function(_borven_check_options caller whence options)
+  set(names "")
+  foreach(option IN LISTS options)
+    if(NOT option MATCHES "^--[^-]")
+      message(FATAL_ERROR "${caller}: ${whence} holds \"${option}\", which is "
+                          "no borven option (borven --help lists them)")
+    endif()
+    string(REGEX REPLACE "=.*" "" name "${option}")
+    if(name IN_LIST names)
+      message(FATAL_ERROR "${caller}: ${whence} gives ${name} twice; borven "
+                          "takes each option once")
+    endif()
+    list(APPEND names "${name}")
+  endforeach()
+  if("--extern" IN_LIST names AND "--static" IN_LIST names)
+    message(FATAL_ERROR "${caller}: ${whence} gives --extern and --static, "
+                        "which borven refuses together")
+  endif()
+endfunction()
+
 # The rule for one header, shared by both functions (`caller` names the one
-# the user called in messages). Sets `<out>_header` to the header's full path
-# and `<out>_target` to the custom target that makes it; `<out>_label` and
-# `<out>_tim` to what it was made with.
+# the user called in messages, `SITE` its file and line). Sets
+# `<out>_header` to the header's full path, `<out>_owner` to the custom
+# target that holds its rule (OWNER, or one named as borven_clut_header
+# names it), `<out>_new` to whether this call made the rule, so that the
+# caller makes that target hold it; `<out>_label` and `<out>_tim` to what it
+# was made with, and with SPLIT `<out>_definition` to the .c file.
 function(_borven_header_rule caller out)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "REUSE" "OUTPUT;TIM;LABEL;TARGET" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "REUSE;SPLIT"
+                        "OUTPUT;TIM;LABEL;TARGET;OWNER;SITE" "OPTIONS")
   # An empty value given (LABEL "") is not one left out: only the latter
   # gets the default.
   set(given "")
   foreach(i RANGE 2 ${ARGC})
-    if(i LESS ARGC AND "${ARGV${i}}" MATCHES "^(OUTPUT|TIM|LABEL|TARGET)$")
+    if(i LESS ARGC AND "${ARGV${i}}" MATCHES "^(OUTPUT|TIM|LABEL|TARGET|OPTIONS)$")
       list(APPEND given "${ARGV${i}}")
     endif()
   endforeach()
@@ -84,6 +173,37 @@ function(_borven_header_rule caller out)
     endif()
   endforeach()
 
+  if("OPTIONS" IN_LIST given)
+    set(options "${arg_OPTIONS}")
+    set(whence OPTIONS)
+  else()
+    set(options "${BORVEN_OPTIONS}")
+    set(whence BORVEN_OPTIONS)
+  endif()
+  _borven_check_options(${caller} ${whence} "${options}")
+  set(definition_options "${options}")
+  list(REMOVE_ITEM definition_options --extern)
+  set(header_options "${options}")
+  if(arg_SPLIT)
+    if("--static" IN_LIST options)
+      message(FATAL_ERROR "${caller}: SPLIT makes one definition for the "
+                          "program, --static (in ${whence}) a copy in every "
+                          "file that includes the header; leave one out")
+    endif()
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if(NOT "C" IN_LIST languages)
+      message(FATAL_ERROR "${caller}: SPLIT compiles the definition as C; "
+                          "enable C in project() or enable_language(C)")
+    endif()
+    set(header_options "${definition_options}" --extern)
+  endif()
+  set(sorted_options "${header_options}")
+  list(SORT sorted_options)
+  list(JOIN sorted_options " " shown_options)
+  if(shown_options STREQUAL "")
+    set(shown_options "no options")
+  endif()
+
   cmake_path(GET arg_TIM STEM LAST_ONLY stem)
   string(REGEX REPLACE "[-.]" "_" stem_label "${stem}")
   if("LABEL" IN_LIST given)
@@ -95,19 +215,25 @@ function(_borven_header_rule caller out)
   endif()
   _borven_check_label("${label}" "${stem_label}" problem valid)
   if(problem)
+    # Each form names the fix it takes.
+    if(caller STREQUAL "borven_target_clut_headers")
+      set(fix "LABELS ${arg_TIM} ${valid}")
+    else()
+      set(fix "LABEL ${valid}")
+    endif()
     message(FATAL_ERROR "${caller}: ${whose} ${problem}; "
-                        "give a C identifier such as LABEL ${valid}")
+                        "give a C identifier such as ${fix}")
   endif()
 
   cmake_path(ABSOLUTE_PATH arg_TIM BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
              NORMALIZE OUTPUT_VARIABLE tim)
   # A missing TIM would surface only when building, as a rule that cannot be
-  # made; one that the build makes is marked GENERATED by its own rule.
-  get_source_file_property(generated "${tim}" GENERATED)
-  if(NOT EXISTS "${tim}" AND NOT generated)
-    message(FATAL_ERROR "${caller}: the TIM ${arg_TIM} does not exist "
-                        "(${tim}); a TIM made by the build needs its rule, or "
-                        "the GENERATED property, in this directory")
+  # made; one that the build makes is marked GENERATED by its own rule, which
+  # may come after this call, so it is looked for when the directory ends.
+  if(NOT EXISTS "${tim}")
+    cmake_language(EVAL CODE "
+      cmake_language(DEFER CALL _borven_check_tim [[${caller}]] [[${arg_TIM}]]
+                     [[${tim}]])")
   endif()
   if("OUTPUT" IN_LIST given)
     set(output "${arg_OUTPUT}")
@@ -120,17 +246,30 @@ function(_borven_header_rule caller out)
 
   # Two TIMs of one stem in different directories would get one default
   # header; say so here rather than let one rule silently win. The target
-  # form asks for the same header of the same TIM again for each target.
-  get_property(made_from GLOBAL PROPERTY "_borven_header:${header}")
-  if(made_from)
-    list(GET made_from 0 made_tim)
-    list(GET made_from 1 made_label)
-    list(GET made_from 2 made_target)
+  # form asks for the same header of the same TIM again for each target,
+  # which gets the one rule if it asks with the same options.
+  set(key "_borven_header:${header}")
+  get_property(made_tim GLOBAL PROPERTY "${key}:tim")
+  if(made_tim)
+    get_property(made_label GLOBAL PROPERTY "${key}:label")
+    get_property(made_owner GLOBAL PROPERTY "${key}:owner")
+    get_property(made_options GLOBAL PROPERTY "${key}:options")
+    get_property(made_site GLOBAL PROPERTY "${key}:site")
+    if(made_tim STREQUAL tim AND NOT made_options STREQUAL shown_options)
+      message(FATAL_ERROR "${caller}: ${made_site} asks for ${header} with "
+                          "${made_options} and ${arg_SITE} with "
+                          "${shown_options}; a TIM makes one header per build: "
+                          "give both calls the same options, or one an OUTPUT "
+                          "of its own with borven_clut_header")
+    endif()
     if(arg_REUSE AND made_tim STREQUAL tim AND made_label STREQUAL label)
+      get_property(made_definition GLOBAL PROPERTY "${key}:definition")
       set(${out}_header "${header}" PARENT_SCOPE)
-      set(${out}_target "${made_target}" PARENT_SCOPE)
+      set(${out}_owner "${made_owner}" PARENT_SCOPE)
+      set(${out}_new OFF PARENT_SCOPE)
       set(${out}_label "${label}" PARENT_SCOPE)
       set(${out}_tim "${tim}" PARENT_SCOPE)
+      set(${out}_definition "${made_definition}" PARENT_SCOPE)
       return()
     endif()
     if("OUTPUT" IN_LIST given)
@@ -142,23 +281,35 @@ function(_borven_header_rule caller out)
                         "both write ${header}; ${advice}")
   endif()
 
-  if("TARGET" IN_LIST given)
-    set(target "${arg_TARGET}")
+  if(arg_OWNER)
+    set(target "${arg_OWNER}")
   else()
-    set(target "borven_${label}")
-  endif()
-  if(TARGET "${target}")
-    get_property(other GLOBAL PROPERTY "_borven_target:${target}")
-    if(other)
-      message(FATAL_ERROR "${caller}: ${other} and ${call} both name the "
-                          "target ${target}; give one a TARGET <name>")
+    if("TARGET" IN_LIST given)
+      set(target "${arg_TARGET}")
+    else()
+      set(target "borven_${label}")
     endif()
-    message(FATAL_ERROR "${caller}: ${call} names the target ${target}, which "
-                        "exists already; give it a TARGET <name>")
+    if(TARGET "${target}")
+      get_property(other GLOBAL PROPERTY "_borven_target:${target}")
+      if(other)
+        message(FATAL_ERROR "${caller}: ${other} and ${call} both name the "
+                            "target ${target}; give one a TARGET <name>")
+      endif()
+      message(FATAL_ERROR "${caller}: ${call} names the target ${target}, "
+                          "which exists already; give it a TARGET <name>")
+    endif()
+    set_property(GLOBAL PROPERTY "_borven_target:${target}" "${call}")
   endif()
-  set_property(GLOBAL PROPERTY "_borven_header:${header}"
-               "${tim};${label};${target}")
-  set_property(GLOBAL PROPERTY "_borven_target:${target}" "${call}")
+  set(definition "")
+  if(arg_SPLIT)
+    cmake_path(REPLACE_EXTENSION header LAST_ONLY .c OUTPUT_VARIABLE definition)
+  endif()
+  set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
+  set_property(GLOBAL PROPERTY "${key}:label" "${label}")
+  set_property(GLOBAL PROPERTY "${key}:owner" "${target}")
+  set_property(GLOBAL PROPERTY "${key}:options" "${shown_options}")
+  set_property(GLOBAL PROPERTY "${key}:site" "${arg_SITE}")
+  set_property(GLOBAL PROPERTY "${key}:definition" "${definition}")
 
   # The tool refuses an output in a missing directory.
   cmake_path(GET header PARENT_PATH header_dir)
@@ -181,22 +332,47 @@ function(_borven_header_rule caller out)
   # step holds the same core as the tool, and both are installed together.
   add_custom_command(
     OUTPUT "${header}"
-    COMMAND borven::quiet ${step_options}
+    COMMAND borven::quiet ${step_options} ${header_options}
             "${tim}" "${header}" "${label}"
     DEPENDS "${tim}" borven::borven borven::quiet
     COMMENT "Generating ${output} from ${arg_TIM}"
     VERBATIM)
-  add_custom_target("${target}" DEPENDS "${header}")
   # Targets of this directory that list the header among their sources get
   # the rule too; made to wait for the custom target, they never run it at
   # the same time as it (the Makefile generator would).
   cmake_language(EVAL CODE "
     cmake_language(DEFER CALL _borven_order_consumers [[${header}]] [[${target}]])")
+  if(arg_SPLIT)
+    cmake_path(GET definition FILENAME definition_name)
+    add_custom_command(
+      OUTPUT "${definition}"
+      COMMAND borven::quiet ${step_options} ${definition_options}
+              "${tim}" "${definition}" "${label}"
+      DEPENDS "${tim}" borven::borven borven::quiet
+      COMMENT "Generating ${definition_name} from ${arg_TIM}"
+      VERBATIM)
+    cmake_language(EVAL CODE "
+      cmake_language(DEFER CALL _borven_order_consumers [[${definition}]]
+                     [[${target}]])")
+  endif()
 
   set(${out}_header "${header}" PARENT_SCOPE)
-  set(${out}_target "${target}" PARENT_SCOPE)
+  set(${out}_owner "${target}" PARENT_SCOPE)
+  set(${out}_new ON PARENT_SCOPE)
   set(${out}_label "${label}" PARENT_SCOPE)
   set(${out}_tim "${tim}" PARENT_SCOPE)
+  set(${out}_definition "${definition}" PARENT_SCOPE)
+endfunction()
+
+# At the end of the directory of a call whose TIM did not exist: a rule for
+# it made there, before or after the call, will make it.
+function(_borven_check_tim caller given tim)
+  get_source_file_property(generated "${tim}" GENERATED)
+  if(NOT EXISTS "${tim}" AND NOT generated)
+    message(FATAL_ERROR "${caller}: the TIM ${given} does not exist "
+                        "(${tim}); a TIM made by the build needs its rule, or "
+                        "the GENERATED property, in this directory")
+  endif()
 endfunction()
 
 # At the end of a directory: every target of it that lists `header` among its
@@ -219,8 +395,30 @@ function(_borven_order_consumers header target)
   endforeach()
 endfunction()
 
+# Has borven_headers, made by the first call, wait for `target`: one target
+# that makes every header and builds nothing else.
+function(_borven_add_to_all_headers target)
+  if(NOT TARGET borven_headers)
+    add_custom_target(borven_headers)
+  endif()
+  add_dependencies(borven_headers "${target}")
+endfunction()
+
+# `name` if no target has it, or else the first of name_2, name_3, ... that
+# none has, in `out_var`.
+function(_borven_free_name name out_var)
+  set(free "${name}")
+  set(n 1)
+  while(TARGET "${free}")
+    math(EXPR n "${n} + 1")
+    set(free "${name}_${n}")
+  endwhile()
+  set(${out_var} "${free}" PARENT_SCOPE)
+endfunction()
+
 function(borven_clut_header)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT_VARIABLE" "")
+  set(caller borven_clut_header)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "SPLIT" "OUTPUT_VARIABLE" "")
   set(rule_args "")
   set(skip OFF)
   foreach(i RANGE ${ARGC})
@@ -234,12 +432,32 @@ function(borven_clut_header)
       list(APPEND rule_args "${ARGV${i}}")
     endif()
   endforeach()
-  cmake_parse_arguments(rule "" "OUTPUT;TIM;LABEL;TARGET" "" ${rule_args})
+  cmake_parse_arguments(rule "SPLIT" "OUTPUT;TIM;LABEL;TARGET" "OPTIONS"
+                        ${rule_args})
   if(rule_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
-      "borven_clut_header: unexpected arguments: ${rule_UNPARSED_ARGUMENTS}")
+      "${caller}: unexpected arguments: ${rule_UNPARSED_ARGUMENTS}")
   endif()
-  _borven_header_rule(borven_clut_header made ${rule_args})
+  cmake_path(GET rule_TIM FILENAME tim_name)
+  _borven_call_site(${caller} "${tim_name}" site)
+  _borven_header_rule(${caller} made ${rule_args} SITE "${site}")
+  add_custom_target("${made_owner}" DEPENDS "${made_header}"
+                    ${made_definition})
+  _borven_add_to_all_headers("${made_owner}")
+  if(arg_SPLIT)
+    # Compiled here, where the definition's rule is; a target linking it
+    # gets the object, the header's directory and the wait for the header.
+    set(objects "${made_owner}_definition")
+    if(TARGET "${objects}")
+      message(FATAL_ERROR "${caller}: the target ${objects}, for the "
+                          "definition of ${made_header}, exists already; give "
+                          "the call a TARGET <name>")
+    endif()
+    add_library("${objects}" OBJECT "${made_definition}")
+    cmake_path(GET made_header PARENT_PATH header_dir)
+    target_include_directories("${objects}" INTERFACE "${header_dir}")
+    add_dependencies("${objects}" "${made_owner}")
+  endif()
   if(arg_OUTPUT_VARIABLE)
     set(${arg_OUTPUT_VARIABLE} "${made_header}" PARENT_SCOPE)
   endif()
@@ -247,56 +465,199 @@ endfunction()
 
 function(borven_target_clut_headers target scope)
   set(caller borven_target_clut_headers)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "TIMS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SPLIT" "" "TIMS;LABELS;OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT TARGET "${target}")
-    message(FATAL_ERROR "${caller}: ${target} is not a target")
   endif()
   if(NOT scope MATCHES "^(PRIVATE|PUBLIC|INTERFACE)$")
     message(FATAL_ERROR "${caller}: the scope is PRIVATE, PUBLIC or "
                         "INTERFACE, not \"${scope}\"")
   endif()
-  if(NOT arg_TIMS)
-    message(FATAL_ERROR "${caller}: TIMS <file.tim>... is required")
+  if(NOT arg_TIMS AND NOT arg_LABELS)
+    message(FATAL_ERROR "${caller}: TIMS <file.tim>... or LABELS <file.tim> "
+                        "<label>... is required")
+  endif()
+  list(LENGTH arg_LABELS count)
+  math(EXPR odd "${count} % 2")
+  if(odd)
+    message(FATAL_ERROR "${caller}: LABELS takes pairs, <file.tim> <label>; "
+                        "the last TIM, of ${arg_LABELS}, has no label")
+  endif()
+  # TIMS take the label made from the name, LABELS the one paired with the
+  # TIM, also when TIMS names it too.
+  set(tims "")
+  set(labels "")
+  set(full_tims "")
+  # A list cannot hold an empty element reliably: this marks a label to be
+  # made from the name.
+  set(made_from_name "<from the name>")
+  foreach(tim IN LISTS arg_TIMS)
+    cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+               NORMALIZE OUTPUT_VARIABLE full)
+    if(NOT full IN_LIST full_tims)
+      list(APPEND tims "${tim}")
+      list(APPEND labels "${made_from_name}")
+      list(APPEND full_tims "${full}")
+    endif()
+  endforeach()
+  set(pairs "${arg_LABELS}")
+  set(i 0)
+  while(i LESS count)
+    math(EXPR j "${i} + 1")
+    list(GET pairs ${i} tim)
+    list(GET pairs ${j} label)
+    if(label STREQUAL "")
+      message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty label; "
+                          "give a C identifier")
+    endif()
+    cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+               NORMALIZE OUTPUT_VARIABLE full)
+    list(FIND full_tims "${full}" at)
+    if(at EQUAL -1)
+      list(APPEND tims "${tim}")
+      list(APPEND labels "${label}")
+      list(APPEND full_tims "${full}")
+    else()
+      list(REMOVE_AT labels ${at})
+      list(INSERT labels ${at} "${label}")
+    endif()
+    math(EXPR i "${i} + 2")
+  endwhile()
+
+  list(GET tims 0 first_tim)
+  cmake_path(GET first_tim FILENAME tim_name)
+  _borven_call_site(${caller} "${tim_name}" site)
+  string(MAKE_C_IDENTIFIER "${target}" safe)
+  _borven_free_name("borven_${safe}_headers" holder)
+  string(LENGTH "borven_${safe}_headers" length)
+  string(SUBSTRING "${holder}" ${length} -1 suffix)
+  set(objects "borven_${safe}_definitions${suffix}")
+  set(pass_on "")
+  if(arg_SPLIT)
+    list(APPEND pass_on SPLIT)
+  endif()
+  if("OPTIONS" IN_LIST ARGN)
+    list(APPEND pass_on OPTIONS ${arg_OPTIONS})
+  endif()
+
+  set(outputs "")
+  set(waits "")
+  set(definitions "")
+  set(new_headers "")
+  set(object_libraries "")
+  set(headers "")
+  set(header_dirs "")
+  set(made_labels "")
+  set(made_tims "")
+  foreach(tim label IN ZIP_LISTS tims labels)
+    set(label_args "")
+    if(NOT label STREQUAL made_from_name)
+      set(label_args LABEL "${label}")
+    endif()
+    _borven_header_rule(${caller} made REUSE TIM "${tim}" ${label_args}
+                        OWNER "${holder}" SITE "${site}" ${pass_on})
+    list(APPEND headers "${made_header}")
+    list(APPEND made_labels "${made_label}")
+    list(APPEND made_tims "${made_tim}")
+    cmake_path(GET made_header PARENT_PATH header_dir)
+    list(APPEND header_dirs "${header_dir}")
+    if(made_new)
+      list(APPEND outputs "${made_header}" ${made_definition})
+      list(APPEND definitions ${made_definition})
+      list(APPEND new_headers "${made_header}")
+    else()
+      list(APPEND waits "${made_owner}")
+      if(arg_SPLIT)
+        get_property(other_objects GLOBAL PROPERTY
+                     "_borven_header:${made_header}:objects")
+        if(NOT other_objects)
+          message(FATAL_ERROR "${caller}: SPLIT asks for the definition of "
+                              "${made_header}, which ${site} shares with a "
+                              "call that made it without SPLIT")
+        endif()
+        list(APPEND object_libraries "${other_objects}")
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES header_dirs)
+  list(REMOVE_DUPLICATES waits)
+
+  # The rules stay in this directory, each held by this one custom target
+  # (or by the one of the call that made it first): the target waits for it
+  # and is never given a header as a source, so no second copy of a rule
+  # exists for the Makefile generators to run as well.
+  add_custom_target("${holder}" DEPENDS ${outputs})
+  if(waits)
+    add_dependencies("${holder}" ${waits})
+  endif()
+  _borven_add_to_all_headers("${holder}")
+  if(definitions)
+    # Compiled here, where their rules are.
+    add_library("${objects}" OBJECT ${definitions})
+    add_dependencies("${objects}" "${holder}")
+    list(APPEND object_libraries "${objects}")
+    foreach(header IN LISTS new_headers)
+      set_property(GLOBAL PROPERTY "_borven_header:${header}:objects"
+                   "${objects}")
+    endforeach()
+  endif()
+  list(REMOVE_DUPLICATES object_libraries)
+
+  # What needs the target waits for the end of the top directory, so that
+  # the target may be defined anywhere, before or after this call; the
+  # values are this call's.
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+      CALL _borven_attach [[${target}]] [[${scope}]] [[${site}]]
+           [[${holder}]] [[${headers}]] [[${header_dirs}]]
+           [[${object_libraries}]] [[${made_labels}]] [[${made_tims}]])")
+endfunction()
+
+# The part of a borven_target_clut_headers call that needs its target.
+function(_borven_attach target scope site holder headers header_dirs
+         object_libraries labels tims)
+  set(caller borven_target_clut_headers)
+  if(NOT TARGET "${target}")
+    message(FATAL_ERROR "${caller}: ${target} is not a target (the call at "
+                        "${site}); no directory of the build defines it")
   endif()
   get_target_property(real "${target}" ALIASED_TARGET)
   if(real)
     set(target "${real}")
   endif()
-  foreach(tim IN LISTS arg_TIMS)
-    # Two arrays of one name would meet only when the target is linked:
-    # checked before the rule, whose target name would clash as well.
-    cmake_path(GET tim STEM LAST_ONLY stem)
-    string(REGEX REPLACE "[-.]" "_" label "${stem}")
-    cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-               NORMALIZE OUTPUT_VARIABLE full_tim)
-    get_property(labels TARGET "${target}" PROPERTY _borven_labels)
-    list(FIND labels "${label}" at)
+  foreach(label tim IN ZIP_LISTS labels tims)
+    # Two arrays of one name would meet only when the target is linked.
+    get_property(had_labels TARGET "${target}" PROPERTY _borven_labels)
+    list(FIND had_labels "${label}" at)
     if(NOT at EQUAL -1)
-      get_property(tims TARGET "${target}" PROPERTY _borven_tims)
-      list(GET tims ${at} other)
-      if(NOT other STREQUAL full_tim)
-        message(FATAL_ERROR "${caller}: ${other} and ${full_tim} both give "
-                            "${target} the label ${label}; rename one, "
-                            "or make one with borven_clut_header and a LABEL")
+      get_property(had_tims TARGET "${target}" PROPERTY _borven_tims)
+      list(GET had_tims ${at} other)
+      if(NOT other STREQUAL tim)
+        message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
+                            "${target} the label ${label}; rename one, or "
+                            "give one its own with LABELS <file.tim> <label>")
       endif()
+      continue()
     endif()
-    _borven_header_rule(${caller} made REUSE TIM "${tim}")
-    set_property(TARGET "${target}" APPEND PROPERTY _borven_labels
-                 "${made_label}")
-    set_property(TARGET "${target}" APPEND PROPERTY _borven_tims "${made_tim}")
+    set_property(TARGET "${target}" APPEND PROPERTY _borven_labels "${label}")
+    set_property(TARGET "${target}" APPEND PROPERTY _borven_tims "${tim}")
+  endforeach()
 
-    # The rule stays in this directory, where it belongs to one custom
-    # target; the target waits for that one and is never given the header
-    # as a source, so no second rule exists for the Makefile generator to
-    # run at the same time.
-    add_dependencies("${target}" "${made_target}")
-    set_source_files_properties("${made_header}" TARGET_DIRECTORY "${target}"
-                                PROPERTIES GENERATED ON)
-    cmake_path(GET made_header PARENT_PATH header_dir)
-    target_include_directories("${target}" ${scope} "${header_dir}")
+  add_dependencies("${target}" "${holder}")
+  set_source_files_properties(${headers} TARGET_DIRECTORY "${target}"
+                              PROPERTIES GENERATED ON)
+  target_include_directories("${target}" ${scope} ${header_dirs})
+  # As sources rather than linked, which would clash with a target linked by
+  # the plain signature of target_link_libraries.
+  get_target_property(type "${target}" TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(source_scope INTERFACE)
+  else()
+    set(source_scope PRIVATE)
+  endif()
+  foreach(objects IN LISTS object_libraries)
+    target_sources("${target}" ${source_scope} "$<TARGET_OBJECTS:${objects}>")
+    add_dependencies("${target}" "${objects}")
   endforeach()
 endfunction()

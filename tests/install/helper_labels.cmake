@@ -5,7 +5,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
 
 # Writes a project around `calls` with a TIM at each path they name after
-# TIM or TIMS, except for names that start with "missing"; sets
+# TIM or TIMS, or first in a pair of LABELS, except for names that start with "missing"; sets
 # `status_var` and `log_var` to the configure step's status and messages,
 # whitespace folded since CMake wraps long messages.
 function(configure_calls name calls status_var log_var)
@@ -18,9 +18,25 @@ function(configure_calls name calls status_var log_var)
   string(REGEX MATCHALL "TIM (\"[^\"]+\"|[^ )]+)" tims "${calls}")
   string(REGEX MATCHALL "TIMS [^)]+" lists "${calls}")
   foreach(list IN LISTS lists)
-    string(REGEX REPLACE "^TIMS +" "" list "${list}")
-    string(REGEX REPLACE " +" ";TIM " list "TIM ${list}")
+    string(REGEX REPLACE "^TIMS[ \n]+" "" list "${list}")
+    string(REGEX REPLACE "[ \n]*(LABELS|OPTIONS|SPLIT).*" "" list "${list}")
+    string(REGEX REPLACE "[ \n]+" ";TIM " list "TIM ${list}")
     list(APPEND tims ${list})
+  endforeach()
+  # And the first of each pair after LABELS.
+  string(REGEX MATCHALL "LABELS [^)]+" lists "${calls}")
+  foreach(list IN LISTS lists)
+    string(REGEX REPLACE "^LABELS[ \n]+" "" list "${list}")
+    separate_arguments(words UNIX_COMMAND "${list}")
+    set(first ON)
+    foreach(word IN LISTS words)
+      if(first)
+        list(APPEND tims "TIM \"${word}\"")
+        set(first OFF)
+      else()
+        set(first ON)
+      endif()
+    endforeach()
   endforeach()
   foreach(tim IN LISTS tims)
     string(REGEX REPLACE "^TIM \"?([^\"]+)\"?$" "\\1" tim "${tim}")
@@ -47,7 +63,7 @@ function(expect_headers name calls)
   foreach(pair IN LISTS ARGN)
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 header)
-    list(APPEND headers "\${CMAKE_CURRENT_BINARY_DIR}/${header}")
+    list(APPEND headers "\"\${CMAKE_CURRENT_BINARY_DIR}/${header}\"")
   endforeach()
   list(JOIN headers " " headers)
   configure_calls("${name}"
@@ -190,7 +206,7 @@ set(src "${WORK}/target_form_label_clash/src")
 expect_refusal(target_form_label_clash
   "add_library(game INTERFACE)
    borven_target_clut_headers(game INTERFACE TIMS gfx/font-big.tim ui/font_big.tim)"
-  "${src}/gfx/font-big.tim and ${src}/ui/font_big.tim both give game the label font_big; rename one, or make one with borven_clut_header and a LABEL"
+  "${src}/gfx/font-big.tim and ${src}/ui/font_big.tim both give game the label font_big; rename one, or give one its own with LABELS <file.tim> <label>"
   borven_target_clut_headers)
 set(src "${WORK}/target_form_missing_tim/src")
 expect_refusal(target_form_missing_tim
@@ -198,11 +214,36 @@ expect_refusal(target_form_missing_tim
    borven_target_clut_headers(game PRIVATE TIMS gfx/font.tim gfx/missing.tim)"
   "the TIM gfx/missing.tim does not exist (${src}/gfx/missing.tim)"
   borven_target_clut_headers)
+# Each form's message names the fix that form takes: LABELS for the target
+# form, LABEL for borven_clut_header (above).
 expect_refusal(target_form_bad_label
   "add_library(game INTERFACE)
    borven_target_clut_headers(game INTERFACE TIMS gfx/1font.tim)"
-  "the label \"1font\" made from the name of gfx/1font.tim starts with a digit"
+  "the label \"1font\" made from the name of gfx/1font.tim starts with a digit, which a C identifier cannot; give a C identifier such as LABELS gfx/1font.tim pal_1font"
   borven_target_clut_headers)
+expect_refusal(target_form_keyword_stem
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/int.tim)"
+  "the label \"int\" made from the name of gfx/int.tim is a C keyword; give a C identifier such as LABELS gfx/int.tim int_pal"
+  borven_target_clut_headers)
+expect_refusal(target_form_bad_label_in_labels
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE LABELS gfx/font.tim 2font)"
+  "LABEL \"2font\" starts with a digit, which a C identifier cannot; give a C identifier such as LABELS gfx/font.tim pal_2font"
+  borven_target_clut_headers)
+expect_refusal(target_form_labels_need_pairs
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE LABELS gfx/font.tim)"
+  "LABELS takes pairs, <file.tim> <label>"
+  borven_target_clut_headers)
+# LABELS names TIMs whose names are no C identifiers, alone or beside TIMS,
+# and gives its label to a TIM that TIMS names too.
+expect_headers(target_form_labels
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/menu.tim gfx/int.tim
+                              LABELS gfx/1-font.tim font_1 \"gfx/my font.tim\" my_font
+                                     gfx/int.tim int_pal)"
+  "menu.h=menu" "1-font.h=font_1" "my font.h=my_font" "int.h=int_pal")
 
 # Two broken TIMs in one build that keeps going: the log names each, each
 # with borven's text.

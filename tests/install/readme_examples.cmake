@@ -229,6 +229,68 @@ if(at EQUAL -1)
   message(SEND_ERROR "the game waits for ${waits_for}, not for borven_font")
 endif()
 
+# The modern forms through the helper, as "borven's options" prints them:
+# main.c and draw.c both include both headers and print, between them, the
+# defines and every entry of font.tim, paired into words as expected_dump()
+# spells them; the split font.h declares, menu.h holds a static copy.
+readme_block("### borven's options" "```cmake" options_example)
+set(game "${WORK}/options_example")
+file(WRITE "${game}/src/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.25)\nproject(game LANGUAGES C)\n"
+     "find_package(borven CONFIG REQUIRED)\n${options_example}\n")
+file(MAKE_DIRECTORY "${game}/src/gfx")
+run_or_fail("${MAKE_TIM}" 4 16 3 "${game}/src/gfx/font.tim" 17)
+run_or_fail("${MAKE_TIM}" 8 256 1 "${game}/src/gfx/menu.tim" 18)
+set(print_words "
+void print_words(unsigned int from, unsigned int to)
+{
+  unsigned int n = sizeof font / sizeof font[0];
+  for (; from < to; from += 2)
+    printf(\"0x%04x%04x\\n\", from + 1 < n ? (unsigned)font[from + 1] : 0u,
+           (unsigned)font[from]);
+}
+")
+file(WRITE "${game}/src/main.c" "#include <stdio.h>
+#include \"font.h\"
+#include \"menu.h\"
+void print_words(unsigned int from, unsigned int to);
+void print_rest(unsigned int from);
+int main(void)
+{
+  unsigned int half = sizeof font / sizeof font[0] / 4 * 2;
+  printf(\"pal_x %d\\npal_y %d\\npal_w %d\\npal_h %d\\n\", font_x, font_y,
+         font_w, font_h);
+  print_words(0, half);
+  print_rest(half);
+  return menu[0] == menu[0] ? 0 : 1;
+}
+${print_words}")
+file(WRITE "${game}/src/draw.c" "#include <stdio.h>
+#include \"font.h\"
+#include \"menu.h\"
+void print_rest(unsigned int from);
+void print_rest(unsigned int from)
+{
+  if (sizeof menu / sizeof menu[0] != menu_w * menu_h) return;
+  for (; from < sizeof font / sizeof font[0]; from += 2)
+    printf(\"0x%04x%04x\\n\",
+           from + 1 < sizeof font / sizeof font[0] ? (unsigned)font[from + 1] : 0u,
+           (unsigned)font[from]);
+}
+")
+foreach(generator IN LISTS generators)
+  build_game("${game}" "${generator}" game "${game}/src/gfx/font.tim"
+             "${found}")
+  file(READ "${game}/build/font.h" font_h)
+  file(READ "${game}/build/menu.h" menu_h)
+  string(FIND "${font_h}" "extern const uint16_t font[48];" declared)
+  string(FIND "${menu_h}" "static const uint16_t menu[256]=" copied)
+  if(declared EQUAL -1 OR copied EQUAL -1)
+    message(SEND_ERROR "the options example, ${generator}: font.h\n${font_h}\n"
+                       "menu.h\n${menu_h}")
+  endif()
+endforeach()
+
 # The layout of gfx/ and src/, through each form: the top CMakeLists.txt and
 # the files that follow it, each written where its first line says.
 set(heading "### Images in one directory, code in another")
@@ -424,6 +486,34 @@ run_make(status log BORVEN_VERBOSE=1)
 if(NOT status EQUAL 0 OR NOT log MATCHES "${banner}.*Clut W: 16   Clut H: 3")
   message(SEND_ERROR "make BORVEN_VERBOSE=1: status ${status}, no report:\n"
                      "${log}")
+endif()
+# BORVEN_FLAGS reach borven: --lf leaves no CR in the header.
+file(REMOVE "${game}/build/gen/gfx/font-big.h")
+run_make(status log BORVEN_FLAGS=--lf)
+file(READ "${game}/build/gen/gfx/font-big.h" text HEX)
+if(NOT status EQUAL 0 OR text MATCHES "^(..)*0d")
+  message(SEND_ERROR "make BORVEN_FLAGS=--lf: status ${status}, a CR in the "
+                     "header:\n${log}")
+endif()
+# A .TIM has a header made as a .tim does; a .Tim has no rule.
+run_or_fail("${MAKE_TIM}" 8 256 1 "${game}/gfx/menu.TIM" 15)
+run_make(status log build/gen/gfx/menu.h)
+set(made "${game}/build/gen/gfx/menu.h")
+if(NOT status EQUAL 0 OR NOT EXISTS "${made}")
+  message(SEND_ERROR "make with a .TIM: status ${status}\n${log}")
+else()
+  file(READ "${made}" text)
+  run_or_fail("${PREFIX}/bin/borven" "${game}/gfx/menu.TIM"
+              "${game}/menu_alone.h" menu)
+  file(READ "${game}/menu_alone.h" alone)
+  if(NOT text STREQUAL alone)
+    message(SEND_ERROR "make's header of menu.TIM:\n${text}\nborven's:\n${alone}")
+  endif()
+endif()
+run_or_fail("${MAKE_TIM}" 4 16 1 "${game}/gfx/odd.Tim" 16)
+run_make(status log build/gen/gfx/odd.h)
+if(status EQUAL 0 OR NOT log MATCHES "No rule to make target 'build/gen/gfx/odd.h'")
+  message(SEND_ERROR "make with a .Tim: status ${status}\n${log}")
 endif()
 # A broken TIM: the TIM's name, the banner and the error line.
 file(WRITE "${game}/gfx/font-big.tim" "not a TIM")

@@ -1,0 +1,197 @@
+# The helpers pass borven options on: OPTIONS of a call, or BORVEN_OPTIONS
+# of its directory (a subdirectory's inherited, a call's replacing it);
+# SPLIT links one definition into a program of two units; two calls asking
+# one header with different options stop the configure step, naming both;
+# and a build that succeeds shows the GPU warning of a TIM. Each with every
+# generator at hand.
+cmake_policy(VERSION 3.25)  # empty fields of a row stay fields
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+file(REMOVE_RECURSE "${WORK}")
+
+set(generators "${GENERATOR}")
+foreach(other IN ITEMS Ninja "Unix Makefiles")
+  if(NOT other STREQUAL GENERATOR AND NOT (other STREQUAL "Ninja" AND SKIP_NINJA))
+    list(APPEND generators "${other}")
+  endif()
+endforeach()
+
+# Writes the project `name`: its CMakeLists.txt, the project's first lines
+# and `top`, then each further pair of a path below its source directory and
+# the CMake text there (C sources, whose semicolons a list would split, are
+# written on their own).
+function(write_project name top)
+  set(src "${WORK}/${name}/src")
+  file(WRITE "${src}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)\n"
+       "project(options LANGUAGES C)\nfind_package(borven CONFIG REQUIRED)\n"
+       "${top}\n")
+  set(files "${ARGN}")
+  while(files)
+    list(POP_FRONT files path text)
+    file(WRITE "${src}/${path}" "${text}\n")
+  endwhile()
+endfunction()
+
+# Configures `name` with `generator`; sets `status_var` and `log_var`.
+function(configure_project name generator status_var log_var)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -G "${generator}" -S "${WORK}/${name}/src"
+            -B "${WORK}/${name}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${status_var} "${status}" PARENT_SCOPE)
+  set(${log_var} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+# Options: the header of each row must hold what borven writes with the
+# row's options, its own run beside the build.
+# header in the build directory | TIM's directory | borven options
+set(option_rows
+    "top.h||--lf --type=uint16"
+    "sub/inherited.h|sub|--lf --type=uint16"
+    "sub/replaced.h|sub|--type=uint32 --const"
+    "sub/emptied.h|sub|"
+    "sub/deeper/inherited_again.h|sub/deeper|--lf --type=uint16"
+    "sub/deeper/set_below.h|sub/deeper|--static"
+    "sub/target_form.h|sub|--type=uint32 --const")
+write_project(options "set(BORVEN_OPTIONS --lf --type=uint16)
+borven_clut_header(TIM top.tim)
+add_subdirectory(sub)"
+  sub/CMakeLists.txt "borven_clut_header(TIM inherited.tim)
+borven_clut_header(TIM replaced.tim OPTIONS --type=uint32 --const)
+borven_clut_header(TIM emptied.tim OPTIONS)
+add_library(game INTERFACE)
+borven_target_clut_headers(game INTERFACE TIMS target_form.tim
+                           OPTIONS --type=uint32 --const)
+add_subdirectory(deeper)"
+  sub/deeper/CMakeLists.txt "borven_clut_header(TIM inherited_again.tim)
+set(BORVEN_OPTIONS --static)
+borven_clut_header(TIM set_below.tim)")
+set(seed 20)
+foreach(row IN LISTS option_rows)
+  string(REPLACE "|" ";" row "${row}|")
+  list(GET row 0 header)
+  cmake_path(GET header STEM stem)
+  list(GET row 1 dir)
+  math(EXPR seed "${seed} + 1")
+  run_or_fail("${MAKE_TIM}" 4 16 1 "${WORK}/options/src/${dir}/${stem}.tim"
+              ${seed})
+endforeach()
+foreach(generator IN LISTS generators)
+  file(REMOVE_RECURSE "${WORK}/options/build" "${WORK}/options/expected")
+  configure_project(options "${generator}" status log)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "options, ${generator}: configuring failed\n${log}")
+  endif()
+  run_or_fail("${CMAKE_COMMAND}" --build "${WORK}/options/build"
+              --target borven_headers)
+  foreach(row IN LISTS option_rows)
+    string(REPLACE "|" ";" row "${row}|")
+    list(GET row 0 header)
+    list(GET row 1 dir)
+    list(GET row 2 options)
+    separate_arguments(options UNIX_COMMAND "${options}")
+    cmake_path(GET header STEM stem)
+    file(MAKE_DIRECTORY "${WORK}/options/expected")
+    run_or_fail("${PREFIX}/bin/borven" ${options}
+                "${WORK}/options/src/${dir}/${stem}.tim"
+                "${WORK}/options/expected/${stem}.h" "${stem}")
+    file(READ "${WORK}/options/expected/${stem}.h" expected HEX)
+    set(made "${WORK}/options/build/${header}")
+    set(got "(none)")
+    if(EXISTS "${made}")
+      file(READ "${made}" got HEX)
+    endif()
+    if(NOT got STREQUAL expected)
+      message(SEND_ERROR "options, ${generator}: ${header} is not what "
+                         "borven ${options} writes:\n${got}\n${expected}")
+    endif()
+  endforeach()
+endforeach()
+
+# SPLIT: gfx/ asks for the pair; src/'s program has two units that include
+# the header and print, between them, the defines and every word.
+write_project(split "add_subdirectory(src)\nadd_subdirectory(gfx)"
+  src/CMakeLists.txt "add_executable(game main.c draw.c)
+target_compile_options(game PRIVATE -Wall -Wextra -pedantic -Werror)"
+  gfx/CMakeLists.txt
+  "borven_target_clut_headers(game PRIVATE TIMS pal.tim OPTIONS --const SPLIT)")
+file(WRITE "${WORK}/split/src/src/main.c" "#include <stdio.h>
+#include \"pal.h\"
+void print_rest(unsigned long from);
+int main(void)
+{
+  unsigned long i;
+  printf(\"pal_x %ld\\npal_y %ld\\npal_w %ld\\npal_h %ld\\n\", (long)pal_x,
+         (long)pal_y, (long)pal_w, (long)pal_h);
+  for (i = 0; i < sizeof pal / sizeof pal[0] / 2; ++i) printf(\"0x%08lx\\n\", pal[i]);
+  print_rest(i);
+  return 0;
+}
+")
+file(WRITE "${WORK}/split/src/src/draw.c" "#include <stdio.h>
+#include \"pal.h\"
+void print_rest(unsigned long from);
+void print_rest(unsigned long from)
+{
+  for (; from < sizeof pal / sizeof pal[0]; ++from) printf(\"0x%08lx\\n\", pal[from]);
+}
+")
+run_or_fail("${MAKE_TIM}" 8 256 1 "${WORK}/split/src/gfx/pal.tim" 31)
+expected_dump("${WORK}/split/src/gfx/pal.tim" expected)
+foreach(generator IN LISTS generators)
+  file(REMOVE_RECURSE "${WORK}/split/build")
+  configure_project(split "${generator}" status log)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "SPLIT, ${generator}: configuring failed\n${log}")
+  endif()
+  run_or_fail("${CMAKE_COMMAND}" --build "${WORK}/split/build" --parallel 4)
+  execute_process(COMMAND "${WORK}/split/build/src/game"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE got)
+  file(READ "${WORK}/split/build/gfx/pal.h" header)
+  string(FIND "${header}" "extern const unsigned long pal[" declared)
+  if(NOT status EQUAL 0 OR NOT got STREQUAL expected OR declared EQUAL -1)
+    message(SEND_ERROR "SPLIT, ${generator}: game (status ${status}) printed\n"
+                       "${got}\nthe TIM holds\n${expected}\npal.h:\n${header}")
+  endif()
+endforeach()
+
+# One header asked for twice with different options: both calls named, by
+# file and line.
+write_project(conflict "add_library(menu INTERFACE)
+add_library(game INTERFACE)
+borven_target_clut_headers(menu INTERFACE TIMS pal.tim)
+
+borven_target_clut_headers(game INTERFACE
+                           TIMS pal.tim OPTIONS --lf)")
+run_or_fail("${MAKE_TIM}" 4 16 1 "${WORK}/conflict/src/pal.tim" 32)
+configure_project(conflict "${GENERATOR}" status log)
+string(REGEX REPLACE "[ \n]+" " " log "${log}")
+set(lists "${WORK}/conflict/src/CMakeLists.txt")
+string(FIND "${log}" "borven_target_clut_headers: ${lists}:6 asks for ${WORK}/conflict/build/pal.h with no options and ${lists}:8 with --lf; a TIM makes one header per build" at)
+if(status EQUAL 0 OR at EQUAL -1)
+  message(SEND_ERROR "conflict: status ${status}, both calls not named:\n${log}")
+endif()
+
+# A CLUT at x 8, which the GPU reads from x 0: the build succeeds and its
+# log shows the warning under the TIM's name, without borven's report.
+write_project(warning "borven_clut_header(TIM pal.tim)
+add_custom_target(headers ALL)
+add_dependencies(headers borven_pal)")
+set(tim "${WORK}/warning/src/pal.tim")
+run_or_fail("${MAKE_TIM}" 4 16 1 "${tim}" 33)
+# x is the 16-bit field at offset 12, 0 as made.
+execute_process(
+  COMMAND sh -c "printf '\\010' | dd of='${tim}' bs=1 seek=12 conv=notrunc 2>/dev/null"
+  COMMAND_ERROR_IS_FATAL ANY)
+foreach(generator IN LISTS generators)
+  file(REMOVE_RECURSE "${WORK}/warning/build")
+  configure_project(warning "${generator}" status log)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}/warning/build"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  string(FIND "${log}" "borven-quiet: borven warns on ${tim}:\nborven: ${tim}: warning: CLUT x 8 is not a multiple of 16: the GPU will read it from x 0\n" at)
+  string(FIND "${log}" "BORVEN --- TIM CLUT EXTRACTOR" banner)
+  if(NOT status EQUAL 0 OR at EQUAL -1 OR NOT banner EQUAL -1
+     OR NOT EXISTS "${WORK}/warning/build/pal.h")
+    message(SEND_ERROR "warning, ${generator}: status ${status}, the log "
+                       "lacks the warning or holds the report:\n${log}")
+  endif()
+endforeach()
