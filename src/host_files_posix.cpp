@@ -61,6 +61,9 @@ struct pending_output {
 pending_output output;
 // Set by keep_identical_output; the tool itself never sets it.
 bool keep_identical = false;
+// The old file as last looked at, opened read-only where the caller may
+// read it: the attributes, the TIM check and the comparison share it.
+int old_readable = -1;
 int input_fd = -1;
 struct stat input_info {};
 
@@ -128,7 +131,8 @@ target_kind look_at_target(pending_output& out,
                            struct stat& info)
 {
   const char* const name = out.name.c_str();
-  if (::fstatat(out.directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  bool fixed = false;
+  if (stat_name(out.directory, name, info, fixed) != 0) {
     if (errno != ENOENT) {
       note_system_cause(out_name, errno);
       return target_kind::unusable;
@@ -163,7 +167,7 @@ target_kind look_at_target(pending_output& out,
   if (::faccessat(out.directory, name, W_OK, AT_EACCESS) != 0) {
     if (errno == ENOENT) return target_kind::vanished;
     // An immutable file is refused here already, in the system's words.
-    if (errno == EPERM && file_is_fixed(out.directory, name))
+    if (errno == EPERM && fixed)
       note_cause(out_name, fixed_cause);
     else
       note_system_cause(out_name, errno);
@@ -178,14 +182,16 @@ target_kind look_at_target(pending_output& out,
     refusal = "cannot replace: the directory is append-only";
   else if (directory.immutable)
     refusal = "cannot replace: the directory is immutable";
-  else if (file_is_fixed(out.directory, name))
+  else if (fixed)
     refusal = fixed_cause;
   if (refusal != nullptr) {
     note_cause(out_name, refusal);
     return target_kind::unusable;
   }
   // Read now, before the input, and of this same file.
-  switch (read_attributes(out.directory, out.name, info, out.attributes)) {
+  if (old_readable >= 0) ::close(old_readable);
+  switch (read_attributes(out.directory, out.name, info, out.attributes,
+                          old_readable)) {
     case attributes_read::done:
       return target_kind::regular;
     case attributes_read::vanished:
@@ -389,15 +395,17 @@ std::size_t read_at(int fd, unsigned char* into, std::size_t size, off_t at)
 
 // True when the file at the target starts as a TIM does; one that cannot be
 // read is not looked at.
-bool holds_tim(const pending_output& out)
+bool holds_tim(const pending_output& /*out*/)
 {
-  const int fd =
-      ::openat(out.directory, out.name.c_str(),
-               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // The descriptor the attributes were read through, of the very file
+  // looked at; none where the caller may not read it.
+  // Closed once read: a FUSE file system keeps a file that is open while it
+  // is renamed over under a hidden name of its own.
+  if (old_readable < 0) return false;
   unsigned char first[4];
-  const std::size_t got = read_at(fd, first, sizeof first, 0);
-  ::close(fd);
+  const std::size_t got = read_at(old_readable, first, sizeof first, 0);
+  ::close(old_readable);
+  old_readable = -1;
   return got == sizeof first &&
          le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
 }

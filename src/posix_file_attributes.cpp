@@ -134,14 +134,20 @@ std::string octal_mode(mode_t mode)
 // no open; without /proc the file is opened for reading.
 attributes_read read_attributes(int directory, const std::string& name,
                                 const struct stat& seen,
-                                std::vector<file_attribute>& attributes)
+                                std::vector<file_attribute>& attributes,
+                                int& readable)
 {
   attributes.clear();
-  const bool through_proc = can_name_descriptors();
-  const int fd =
-      ::openat(directory, name.c_str(),
-               (through_proc ? O_PATH : O_RDONLY | O_NONBLOCK | O_NOCTTY) |
-                   O_NOFOLLOW | O_CLOEXEC);
+  readable = -1;
+  // Read-only where the caller may read it: the same descriptor then serves
+  // the TIM check, one open for both. A file the caller may not read (a
+  // write-only one) is reached without opening it, through /proc.
+  int fd = ::openat(directory, name.c_str(),
+                    O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  const bool through_proc =
+      fd < 0 && (errno == EACCES || errno == EPERM) && can_name_descriptors();
+  if (through_proc)
+    fd = ::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return attributes_read::vanished;
     note_system_cause(out_name, "the old file's attributes cannot be read",
@@ -154,7 +160,7 @@ attributes_read read_attributes(int directory, const std::string& name,
     ::close(fd);
     return attributes_read::vanished;  // replaced by another run since
   }
-  const std::string proc_path = descriptor_path(fd);
+  const std::string proc_path = through_proc ? descriptor_path(fd) : "";
   const char* path = through_proc ? proc_path.c_str() : nullptr;
   std::vector<std::string> names;
   bool ok = list_names(path, fd, names);
@@ -178,15 +184,21 @@ attributes_read read_attributes(int directory, const std::string& name,
   if (!ok && !gone)
     note_system_cause(out_name, "the old file's attributes cannot be read",
                       errno);
+  if (ok && !through_proc) {
+    readable = fd;
+    return attributes_read::done;
+  }
   ::close(fd);
   if (ok) return attributes_read::done;
   return gone ? attributes_read::vanished : attributes_read::failed;
 }
 #else
 attributes_read read_attributes(int, const std::string&, const struct stat&,
-                                std::vector<file_attribute>& attributes)
+                                std::vector<file_attribute>& attributes,
+                                int& readable)
 {
   attributes.clear();
+  readable = -1;
   return attributes_read::done;
 }
 #endif

@@ -21,9 +21,12 @@ enum class attributes_read {
 };
 
 /// The kept attributes of `name` in `directory`, if it is still `seen`.
+/// Where the caller may read the file, `readable` gets the read-only
+/// descriptor it was read through (the caller closes it); else -1.
 attributes_read read_attributes(int directory, const std::string& name,
                                 const struct stat& seen,
-                                std::vector<file_attribute>& attributes);
+                                std::vector<file_attribute>& attributes,
+                                int& readable);
 
 /// Gives `fd` the kept mode, owner and attributes of `old`; false if any fail.
 bool keep_attributes(int fd, const struct stat& old,

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #ifdef __linux__
 #include <linux/capability.h>
 #include <sys/statfs.h>
@@ -297,6 +298,40 @@ bool file_is_fixed(int directory, const char* name)
   (void)name;
   return false;
 #endif
+}
+
+int stat_name(int directory, const char* name, struct stat& info, bool& fixed)
+{
+  fixed = false;
+#ifdef STATX_ATTR_APPEND
+  // One look for both, where the kernel has statx; an emulator that lacks
+  // it gets the two calls.
+  struct statx status {};
+  if (::statx(directory, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS,
+              &status) == 0) {
+    info = {};
+    info.st_dev = makedev(status.stx_dev_major, status.stx_dev_minor);
+    info.st_ino = status.stx_ino;
+    info.st_mode = status.stx_mode;
+    info.st_nlink = status.stx_nlink;
+    info.st_uid = status.stx_uid;
+    info.st_gid = status.stx_gid;
+    info.st_rdev = makedev(status.stx_rdev_major, status.stx_rdev_minor);
+    info.st_size = static_cast<off_t>(status.stx_size);
+    info.st_blksize = static_cast<blksize_t>(status.stx_blksize);
+    info.st_blocks = static_cast<blkcnt_t>(status.stx_blocks);
+    info.st_atim = {status.stx_atime.tv_sec, status.stx_atime.tv_nsec};
+    info.st_mtim = {status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec};
+    info.st_ctim = {status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec};
+    fixed = (status.stx_attributes &
+             (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
+    return 0;
+  }
+  if (errno != ENOSYS) return -1;
+#endif
+  if (::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  fixed = file_is_fixed(directory, name);
+  return 0;
 }
 
 // CAP_FOWNER, asked of the kernel: root without it is held by the sticky
