@@ -523,10 +523,10 @@ bool target_holds_new_text(const pending_output& out)
       now.st_ctim.tv_sec == comparison.old_info.st_ctim.tv_sec &&
       now.st_ctim.tv_nsec == comparison.old_info.st_ctim.tv_nsec;
   struct stat at_name {};
-  const bool still_there =
-      ::fstatat(out.directory, out.name.c_str(), &at_name,
-                AT_SYMLINK_NOFOLLOW) == 0 &&
-      at_name.st_dev == now.st_dev && at_name.st_ino == now.st_ino;
+  const bool still_there = ::fstatat(out.directory, out.name.c_str(), &at_name,
+                                     AT_SYMLINK_NOFOLLOW) == 0 &&
+                           at_name.st_dev == now.st_dev &&
+                           at_name.st_ino == now.st_ino;
   stop_comparing(false);
   return same && still_there;
 }

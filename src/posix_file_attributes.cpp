@@ -213,9 +213,8 @@ bool in_group(gid_t group)
   if (count <= 0) return false;
   std::vector<gid_t> groups(static_cast<std::size_t>(count));
   const int got = ::getgroups(count, groups.data());
-  return got > 0 &&
-         std::find(groups.begin(), groups.begin() + got, group) !=
-             groups.begin() + got;
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) !=
+                        groups.begin() + got;
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ bool read_directory_facts(int directory, directory_facts& facts);
 bool file_is_fixed(int directory, const char* name);
 /// fstatat of `name` in `directory`, not following a link, with whether it
 /// is append-only or immutable in the same look; -1 and errno on failure.
-int stat_name(int directory, const char* name, struct stat& info,
-              bool& fixed);
+int stat_name(int directory, const char* name, struct stat& info, bool& fixed);
 
 /// True when the file system of the open `directory` takes `name`.
 bool name_fits(int directory, const std::string& name);

@@ -843,9 +843,10 @@ TEST_F(OrdinaryUserTest, SetgidHeaderOfAGroupTheUserIsNotInKeepsTheGroup)
       // Writable by others, as an ACL for the user would make it.
       plant(0, 100, 02666);
       const run_result run =
-          quiet ? run_program({quiet_copy, "in.tim", "out.h", "pal"}, dir,
-                              as_user(r.groups))
-                : run_borven({"in.tim", "out.h", "pal"}, dir, as_user(r.groups));
+          quiet
+              ? run_program({quiet_copy, "in.tim", "out.h", "pal"}, dir,
+                            as_user(r.groups))
+              : run_borven({"in.tim", "out.h", "pal"}, dir, as_user(r.groups));
       EXPECT_EQ(run.status, 0) << run.out << run.err;
       EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
       const struct stat after = status_of_file(dir / "out.h");
@@ -1384,10 +1385,10 @@ TEST_F(TracedTest, OutputRemovedWhileLookedAtIsMadeAnew)
     int out_pipe[2];
     ASSERT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
     setup.descriptors = {{1, out_pipe[1]}};
-    const pid_t child = start_child(
-        {quiet ? quiet_program : tool().binary.string(), "in.tim", "out.h",
-         "pal"},
-        work, setup);
+    const pid_t child =
+        start_child({quiet ? quiet_program : tool().binary.string(), "in.tim",
+                     "out.h", "pal"},
+                    work, setup);
     ::close(out_pipe[1]);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     fs::remove(work / "out.h");
