@@ -46,6 +46,8 @@ double run_once(const command& cmd)
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, cmd.stdout_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The 64 MiB CLUT lies outside VRAM, which every run warns about.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The floors name their files relative to the working directory.
   const int old_cwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (chdir(cmd.cwd.c_str()) != 0) std::exit(2);
