@@ -273,6 +273,29 @@ std::FILE* open_in_place(pending_output& out, const struct stat& seen)
   return stream;
 }
 
+// Another process's pipe, socket or device, reached as the kernel resolves
+// the link: what is opened must still be what the link led to.
+std::FILE* open_magic_link(pending_output& out, const resolved_output& link)
+{
+  int fd = ::open(link.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) note_system_cause(out_name, errno);
+  struct stat info {};
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode) ||
+                  info.st_dev != link.magic_target.st_dev ||
+                  info.st_ino != link.magic_target.st_ino)) {
+    note_cause(out_name, "another file was put in its place meanwhile");
+    ::close(fd);
+    fd = -1;
+  }
+  out.kind = output_kind::device;
+  std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (fd >= 0 && stream == nullptr) {
+    note_system_cause(out_name, errno);
+    ::close(fd);
+  }
+  return stream;
+}
+
 // A file without a name in the target's directory, or -1 where the system or
 // the file system has none; naming it later goes through /proc.
 int create_unnamed(pending_output& out, mode_t mode)
@@ -648,6 +671,14 @@ std::FILE* open_output(const char* path)
   }
   if (resolved.descriptor >= 0)
     return open_descriptor(output, resolved.descriptor);
+  if (resolved.magic) {
+    if (build_step) {
+      note_cause(path, "is not a regular file: the quiet step writes "
+                       "headers to files only");
+      return nullptr;
+    }
+    return open_magic_link(output, resolved);
+  }
   struct stat info {};
   switch (inspect_target(output, resolved.path, info)) {
     case target_kind::unusable:

@@ -145,6 +145,61 @@ int own_descriptor(const std::string& path, bool is_link)
   return resolved == own_dirs[3] || resolved == own_dirs[4] ? number : -1;
 }
 
+namespace {
+
+// A link of /proc below its top (the top's are plain ones: self,
+// thread-self, mounts, net, whose text is a path) leads where the kernel
+// says, whatever its text reads: "pipe:[N]", or the name a file had before
+// it was removed, with " (deleted)" after it.
+bool is_magic_link(const std::string& path)
+{
+#ifdef __linux__
+  constexpr long proc_super_magic = 0x9fa0;
+  constexpr ino_t proc_root_inode = 1;
+  const std::string directory = directory_of(path);
+  struct statfs file_system {};
+  struct stat info {};
+  return ::statfs(directory.c_str(), &file_system) == 0 &&
+         file_system.f_type == proc_super_magic &&
+         ::stat(directory.c_str(), &info) == 0 &&
+         info.st_ino != proc_root_inode;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+// Another process's descriptor: a pipe, socket or device is written in
+// place as a shell's `>` would; a regular file is refused, for writing it
+// in place would not be atomic, and its link's text names no file.
+resolved_output resolve_magic_link(const std::string& path)
+{
+  resolved_output result;
+  if (::stat(path.c_str(), &result.magic_target) != 0) {
+    result.cause = std::string("another process's descriptor that leads "
+                               "nowhere: ") +
+                   std::strerror(errno);
+    return result;
+  }
+  if (S_ISREG(result.magic_target.st_mode) ||
+      S_ISDIR(result.magic_target.st_mode)) {
+    std::string text;
+    read_link(path, text);
+    result.cause = "is a link of /proc to an open " +
+                   std::string(S_ISDIR(result.magic_target.st_mode)
+                                   ? "directory"
+                                   : "file") +
+                   " (" + text + "), which is written only through its own name";
+    return result;
+  }
+  result.ok = true;
+  result.magic = true;
+  result.path = path;
+  return result;
+}
+
+}  // namespace
+
 // By name, so a link stays a link and the text lands in its target, even in
 // a target that does not exist yet. A chain that cannot be followed to its
 // end fails, rather than have the link itself replaced.
@@ -179,6 +234,7 @@ resolved_output resolve_output(std::string path)
       result.path = path;
       return result;
     }
+    if (is_magic_link(path)) return resolve_magic_link(path);
     std::string link;
     if (hop == max_link_hops) {
       result.cause = "a link chain that cannot be followed: more than " +

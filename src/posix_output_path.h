@@ -32,6 +32,11 @@ struct resolved_output {
   int descriptor = -1;  // one of the process's own, when not -1
   std::string path;     // otherwise: no link, or not there yet
   std::string cause;    // when not ok: why, in words for the user
+  /// `path` is a link of /proc whose text only describes what it leads to
+  /// (another process's descriptor): a pipe, socket or device, reached by
+  /// opening `path` itself, as the kernel resolves it.
+  bool magic = false;
+  struct stat magic_target {};  // what the kernel found there
 };
 /// Follows the links of `path` by name, to a target that need not exist;
 /// refuses a link the kernel would not follow (link_is_protected).

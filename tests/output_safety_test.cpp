@@ -443,6 +443,81 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
 
 const std::string quiet_program = BORVEN_QUIET;
 
+// Another process's descriptor, named through /proc/<pid>/fd/N, leads where
+// the kernel says, never where its link's text reads: a pipe or a device is
+// written in place, as a shell's `>` would; a regular file, removed or not,
+// is refused (writing it in place would not be atomic), and no file named
+// after the text ("gone.txt (deleted)", "pipe:[N]") is ever made.
+TEST_F(OutputSafetyTest, AnotherProcesssDescriptorIsResolvedAsTheKernelDoes)
+{
+  struct row {
+    const char* name;
+    int kind;  // 0: a removed file, 1: a linked file, 2: a pipe, 3: /dev/null
+    bool written;
+  };
+  const row rows[] = {
+      {"a removed file", 0, false},
+      {"a file still linked", 1, false},
+      {"a pipe", 2, true},
+      {"a device", 3, true},
+  };
+  const ignore_sigpipe no_sigpipe;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    int held = -1;
+    int pipe_ends[2] = {-1, -1};
+    if (r.kind == 0 || r.kind == 1) {
+      held = ::open((dir / "gone.txt").c_str(),
+                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      if (r.kind == 0) fs::remove(dir / "gone.txt");
+    } else if (r.kind == 2) {
+      ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+      held = pipe_ends[1];
+    } else {
+      held = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    ASSERT_GE(held, 0);
+    child_setup holder_setup;
+    holder_setup.descriptors = {{3, held}};
+    const pid_t holder = start_child({"sleep", "30"}, dir, holder_setup);
+    ASSERT_GT(holder, 0);
+    if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+    if (r.kind != 2) ::close(held);
+    const std::string link = "/proc/" + std::to_string(holder) + "/fd/3";
+    wait_until([&] {
+      struct stat info {};
+      return ::lstat(link.c_str(), &info) == 0;
+    });
+    child_setup setup;
+    if (!r.written)
+      setup.expected_err = "borven: " + link +
+                           ": is a link of /proc to an open file (" +
+                           (dir / "gone.txt").string() +
+                           (r.kind == 0 ? " (deleted)" : "") +
+                           "), which is written only through its own name\n";
+    const run_result run = run_borven({"in.tim", link, "pal"}, dir, setup);
+    std::string piped;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    if (r.kind == 2) {
+      piped = drain(pipe_ends[0]);
+      ::close(pipe_ends[0]);
+    }
+    EXPECT_EQ(run.status, r.written ? 0 : 1);
+    EXPECT_EQ(run.out, r.written ? console : banner_text + no_output_line);
+    if (r.kind == 2) {
+      EXPECT_EQ(piped, text);
+    }
+    std::vector<std::string> expected{"in.tim"};
+    if (r.kind == 1) expected.insert(expected.begin(), "gone.txt");
+    EXPECT_EQ(listing(dir), expected);
+    if (r.kind == 1) {
+      EXPECT_EQ(as_text(read_file(dir / "gone.txt")), "");
+    }
+    fs::remove(dir / "gone.txt");
+  }
+}
+
 // The quiet step keeps the console for the tool's text: a header sent there
 // would be lost with it, so the step refuses it and runs nothing.
 TEST_F(OutputSafetyTest, QuietStepRefusesTheConsoleAsTheHeader)
