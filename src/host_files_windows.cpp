@@ -298,9 +298,31 @@ void prepare_run()
 
 std::FILE* open_input(const char* path)
 {
-  std::FILE* stream = ::_wfopen(wide_from_wtf8(path).c_str(), L"rb");
+  // A file another program holds for a moment (an editor saving it, a virus
+  // scanner) gets the patience the output gets.
+  const std::wstring wide = wide_from_wtf8(path);
+  const ULONGLONG give_up_at = ::GetTickCount64() + publish_patience_ms;
+  DWORD pause_ms = 1;
+  std::FILE* stream = nullptr;
+  DWORD error = ERROR_SUCCESS;
+  for (;;) {
+    stream = ::_wfopen(wide.c_str(), L"rb");
+    if (stream != nullptr) break;
+    error = ::GetLastError();
+    const ULONGLONG now = ::GetTickCount64();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+        now >= give_up_at)
+      break;
+    ::Sleep(
+        static_cast<DWORD>(std::min<ULONGLONG>(pause_ms, give_up_at - now)));
+    pause_ms = std::min(pause_ms * 2, longest_pause_ms);
+  }
+  if (stream == nullptr &&
+      (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
+    note_cause(path, "is in use by another program: " + windows_message(error));
+    return nullptr;
+  }
   if (stream == nullptr) {
-    const DWORD error = ::GetLastError();
     // The C runtime says "directory" where Windows only denies access.
     const DWORD attributes = ::GetFileAttributesW(wide_from_wtf8(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&

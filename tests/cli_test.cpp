@@ -1016,6 +1016,42 @@ TEST_F(CliTest, AFileHeldForAMomentIsReplacedOnceLetGo)
   }
 }
 
+// An input another program holds without sharing it for reading (an editor
+// saving it, a scanner) gets the second of patience the output gets: let go
+// in time, it is read; held for good, the run fails and says it is in use.
+TEST_F(CliTest, AnInputHeldByAnotherProgramIsWaitedForAndNamedInUse)
+{
+  if (!windows_tool()) GTEST_SKIP() << "Windows sharing modes";
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  for (const char* sharing : {"w", "none"}) {
+    SCOPED_TRACE(sharing);
+    {
+      held_file holder(dir, "in.tim", sharing);
+      ASSERT_TRUE(holder.held());
+      child_setup setup;
+      setup.silent_stderr = false;
+      const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir, setup);
+      EXPECT_EQ(holder.release(), 0);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, banner_text + not_found_line);
+      EXPECT_EQ(run.err.rfind("borven: in.tim: is in use by another program: ", 0),
+                0u)
+          << run.err;
+      EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+    }
+    held_file holder(dir, "in.tim", sharing);
+    ASSERT_TRUE(holder.held());
+    running_program borven(tool_command({"in.tim", "out.h", "pal"}), dir);
+    ::usleep(200000);
+    EXPECT_EQ(holder.release(), 0);
+    const run_result run = borven.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+    fs::remove(dir / "out.h");
+  }
+}
+
 // Ctrl+C (SIGINT under Wine) while the tool waits for the rest of its
 // input: status 1, the text so far dropped, the old file or no file left.
 // Exit 0 here once let a build go on without its header.
