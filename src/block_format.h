@@ -52,6 +52,12 @@ std::size_t format_block_portable(const unsigned char* entries,
 std::size_t format_block_sse2(const unsigned char* entries, std::size_t count,
                               bool ends_clut, char* out);
 #endif
+#if defined(BORVEN_AVX2_FORM)
+/// Two whole lines at a time made with AVX2; call it only on a CPU (and a
+/// system) that has it.
+std::size_t format_block_avx2(const unsigned char* entries, std::size_t count,
+                              bool ends_clut, char* out);
+#endif
 #if defined(BORVEN_SSSE3_FORM)
 /// Whole lines made with SSSE3's byte shuffles; call it only on a CPU that
 /// has them.

@@ -3,7 +3,7 @@
 
 #include "block_format.h"
 
-#if defined(BORVEN_SSSE3_FORM)
+#if defined(BORVEN_SSSE3_FORM) || defined(BORVEN_AVX2_FORM)
 // glibc's own view of the CPU; its header spells bool as _Bool, which
 // clang's C++ does not take.
 #if defined(__has_include) && !defined(__clang__)
@@ -35,6 +35,28 @@ bool cpu_has_ssse3()
 }
 #endif
 
+#if defined(BORVEN_AVX2_FORM)
+bool cpu_has_avx2()
+{
+#if defined(CPU_FEATURE_ACTIVE)
+  // Active: the CPU has it and the system saves the registers.
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  unsigned regs[4] = {};
+  if (__get_cpuid(1, &regs[0], &regs[1], &regs[2], &regs[3]) == 0 ||
+      (regs[2] & bit_OSXSAVE) == 0)
+    return false;
+  unsigned low = 0;
+  unsigned high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;  // the system saves no YMM registers
+  return __get_cpuid_count(7, 0, &regs[0], &regs[1], &regs[2], &regs[3]) !=
+             0 &&
+         (regs[1] & bit_AVX2) != 0;
+#endif
+}
+#endif
+
 // From slowest to fastest.
 const formatter_form all_forms[] = {
     {"portable", format_block_portable, always},
@@ -43,6 +65,9 @@ const formatter_form all_forms[] = {
 #endif
 #if defined(BORVEN_SSSE3_FORM)
     {"ssse3", format_block_ssse3, cpu_has_ssse3},
+#endif
+#if defined(BORVEN_AVX2_FORM)
+    {"avx2", format_block_avx2, cpu_has_avx2},
 #endif
 };
 

@@ -12,7 +12,8 @@ execute_process(
 execute_process(
   COMMAND "${BORVEN}" "${WORK_DIR}/choice.tim" "${WORK_DIR}/choice-host.h" pal
   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-foreach(model_and_form IN ITEMS "qemu64;sse2" "core2duo;ssse3" "Nehalem;ssse3")
+foreach(model_and_form IN ITEMS "qemu64;sse2" "core2duo;ssse3" "Nehalem;ssse3"
+                               "Haswell;avx2")
   list(GET model_and_form 0 model)
   list(GET model_and_form 1 form)
   execute_process(COMMAND "${QEMU}" -cpu ${model} "${PROBE}"
