@@ -60,6 +60,8 @@ struct pending_output {
 pending_output output;
 // Set by keep_identical_output; the tool itself never sets it.
 bool keep_identical = false;
+// Set by judge_tim_by_whole_front.
+bool whole_tim_front = false;
 int input_fd = -1;
 struct stat input_info {};
 
@@ -302,6 +304,8 @@ std::size_t read_at(int fd, unsigned char* into, std::size_t size, off_t at)
   return got;
 }
 
+bool target_holds_new_text(const pending_output& out);
+
 // True when the file at the target starts as a TIM does; one that cannot be
 // read is not looked at.
 bool holds_tim(const pending_output& out)
@@ -310,10 +314,15 @@ bool holds_tim(const pending_output& out)
       ::openat(out.directory, out.name.c_str(),
                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  unsigned char first[4];
+  unsigned char first[tim_front_bytes];
   const std::size_t got = read_at(fd, first, sizeof first, 0);
   ::close(fd);
-  return got == sizeof first &&
+  // A raw CLUT may start 10 00 00 00 itself: its last run's output is not
+  // an image to protect.
+  if (whole_tim_front)
+    return got == sizeof first && accepted_tim_front(first) &&
+           !target_holds_new_text(out);
+  return got >= 4 &&
          le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
 }
 
@@ -420,6 +429,8 @@ bool rename_over_target(pending_output& out)
 }  // namespace
 
 void keep_identical_output() { keep_identical = true; }
+
+void judge_tim_by_whole_front() { whole_tim_front = true; }
 
 void prepare_run()
 {
