@@ -62,8 +62,10 @@ pending_output output;
 // Set by keep_identical_output; the tool itself never sets it.
 bool keep_identical = false;
 // The old file as last looked at, opened read-only where the caller may
-// read it: the attributes, the TIM check and the comparison share it.
+// read it: the attributes and the TIM check share it.
 int old_readable = -1;
+// Set by judge_tim_by_whole_front.
+bool whole_tim_front = false;
 int input_fd = -1;
 struct stat input_info {};
 
@@ -416,20 +418,27 @@ std::size_t read_at(int fd, unsigned char* into, std::size_t size, off_t at)
   return got;
 }
 
+bool target_holds_new_text(const pending_output& out);
+
 // True when the file at the target starts as a TIM does; one that cannot be
 // read is not looked at.
-bool holds_tim(const pending_output& /*out*/)
+bool holds_tim(const pending_output& out)
 {
   // The descriptor the attributes were read through, of the very file
-  // looked at; none where the caller may not read it.
-  // Closed once read: a FUSE file system keeps a file that is open while it
-  // is renamed over under a hidden name of its own.
+  // looked at; none where the caller may not read it. Closed once read: a
+  // FUSE file system keeps a file that is open while it is renamed over
+  // under a hidden name of its own.
   if (old_readable < 0) return false;
-  unsigned char first[4];
+  unsigned char first[tim_front_bytes];
   const std::size_t got = read_at(old_readable, first, sizeof first, 0);
   ::close(old_readable);
   old_readable = -1;
-  return got == sizeof first &&
+  // A raw CLUT may start 10 00 00 00 itself: its last run's output is not
+  // an image to protect.
+  if (whole_tim_front)
+    return got == sizeof first && accepted_tim_front(first) &&
+           !target_holds_new_text(out);
+  return got >= 4 &&
          le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
 }
 
@@ -505,6 +514,7 @@ struct text_comparison {
   struct stat old_info {};
   off_t compared = 0;
   bool differs = false;
+  int verdict = -1;  // once asked: 1 the same, 0 not
 };
 text_comparison comparison;
 
@@ -535,6 +545,8 @@ bool open_old_for_comparison(const pending_output& out)
 // and held exactly the text written.
 bool target_holds_new_text(const pending_output& out)
 {
+  if (comparison.verdict >= 0) return comparison.verdict == 1;
+  comparison.verdict = 0;
   if (comparison.differs || comparison.old_fd < 0) return false;
   struct stat now {};
   const bool same =
@@ -546,12 +558,13 @@ bool target_holds_new_text(const pending_output& out)
       now.st_ctim.tv_sec == comparison.old_info.st_ctim.tv_sec &&
       now.st_ctim.tv_nsec == comparison.old_info.st_ctim.tv_nsec;
   struct stat at_name {};
-  const bool still_there = ::fstatat(out.directory, out.name.c_str(), &at_name,
-                                     AT_SYMLINK_NOFOLLOW) == 0 &&
-                           at_name.st_dev == now.st_dev &&
-                           at_name.st_ino == now.st_ino;
+  const bool still_there =
+      ::fstatat(out.directory, out.name.c_str(), &at_name,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+      at_name.st_dev == now.st_dev && at_name.st_ino == now.st_ino;
   stop_comparing(false);
-  return same && still_there;
+  comparison.verdict = same && still_there ? 1 : 0;
+  return comparison.verdict == 1;
 }
 
 // Puts the named temporary in the target's place.
@@ -588,7 +601,11 @@ void keep_identical_output() { keep_identical = true; }
 
 void compare_output_text(const char* text, std::size_t size)
 {
-  if (!keep_identical || !output.replaces || comparison.differs) return;
+  // The quiet step's comparison, and a raw output's, whose old file is a
+  // TIM to protect only when it does not hold the new bytes already.
+  if ((!keep_identical && !whole_tim_front) || !output.replaces ||
+      comparison.differs)
+    return;
   if (comparison.old_fd < 0 &&
       (comparison.compared != 0 || !open_old_for_comparison(output))) {
     stop_comparing(true);
@@ -608,6 +625,8 @@ void compare_output_text(const char* text, std::size_t size)
     comparison.compared += static_cast<off_t>(want);
   }
 }
+
+void judge_tim_by_whole_front() { whole_tim_front = true; }
 
 void prepare_run()
 {

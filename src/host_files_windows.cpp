@@ -42,6 +42,8 @@ bool input_on_disk = false;
 bool replacing = false;
 // Set by keep_identical_output; the tool itself never sets it.
 bool keep_identical = false;
+// Set by judge_tim_by_whole_front.
+bool whole_tim_front = false;
 DWORD new_attributes = FILE_ATTRIBUTE_NORMAL;
 
 // The console control handler runs on a thread of its own. It holds this
@@ -288,6 +290,8 @@ void compare_output_text(const char* /*text*/, std::size_t /*size*/) {}
 
 void keep_identical_output() { keep_identical = true; }
 
+void judge_tim_by_whole_front() { whole_tim_front = true; }
+
 // Windows has no signals that a write could raise; a console's break
 // events come to the handler from the start.
 void prepare_run()
@@ -373,12 +377,17 @@ bool output_replaces_tim()
   if (!replacing || !temp_exists) return false;
   const HANDLE handle = open_for_reading(target_path);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  unsigned char first[4];
-  const bool tim = ::GetFileType(handle) == FILE_TYPE_DISK &&
-                   read_up_to(handle, first, sizeof first) == sizeof first &&
-                   le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+  unsigned char first[tim_front_bytes];
+  const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+  const DWORD got = disk ? read_up_to(handle, first, sizeof first) : 0;
   ::CloseHandle(handle);
-  return tim;
+  // A raw CLUT may start 10 00 00 00 itself: its last run's output is not
+  // an image to protect.
+  if (whole_tim_front)
+    return got == sizeof first && accepted_tim_front(first) &&
+           !target_holds_new_text();
+  return got >= 4 &&
+         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
 }
 
 std::FILE* open_output(const char* path)

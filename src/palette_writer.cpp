@@ -1,6 +1,7 @@
-// Writes a CLUT to out_file as C source text.
+// Writes a CLUT to out_file as C source text, or in another of its forms.
 #include "palette_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "console.h"
 #include "formatter_forms.h"
 #include "host_files.h"
+#include "palette_forms.h"
 #include "run_control.h"
 
 namespace {
@@ -234,11 +236,49 @@ void write_complete_form(const clut_header& header, const char* label,
   flush_text();
 }
 
+form_facts facts_of(const clut_header& header, const char* label)
+{
+  return form_facts{header, in_name, label, gpu_placement_problems(header)};
+}
+
+// Entries handed to the form at a time: its text for them stays far below
+// the buffer's size, so memory is as flat as for the C text.
+constexpr std::size_t form_piece_bytes = 512;
+static_assert(form_piece_bytes / 2 * form_entry_chars_limit <=
+              text_buffer_bytes);
+
+void write_other_form(const clut_header& header, const char* label,
+                      output_format format)
+{
+  const form_facts facts = facts_of(header, label);
+  std::string piece;
+  piece.reserve(form_piece_bytes / 2 * form_entry_chars_limit);
+  form_writer form(format, facts, piece);
+  auto left = static_cast<std::uint64_t>(clut_entry_bytes(header));
+  while (left != 0) {
+    const std::size_t count = left < read_bytes_limit
+                                  ? static_cast<std::size_t>(left)
+                                  : read_bytes_limit;
+    const unsigned char* entries = read_bytes(count);
+    for (std::size_t at = 0; at < count; at += form_piece_bytes) {
+      form.add_entries(entries + at, std::min(form_piece_bytes, count - at));
+      put_text(piece.data(), piece.size());
+      piece.clear();
+    }
+    left -= count;
+  }
+  form.finish();
+  put_text(piece.data(), piece.size());
+  flush_text();
+}
+
 }  // namespace
 
 std::uint64_t source_text_bytes(const clut_header& header, const char* label,
                                 const run_options& options)
 {
+  if (options.format != output_format::c)
+    return form_text_bytes(options.format, facts_of(header, label));
   if (complete_header(options))
     return complete_text_bytes(form_of(header, label, options));
   const std::uint64_t label_chars = std::strlen(label);
@@ -263,6 +303,10 @@ std::uint64_t source_text_bytes(const clut_header& header, const char* label,
 void write_palette_source(const clut_header& header, const char* label,
                           const run_options& options)
 {
+  if (options.format != output_format::c) {
+    write_other_form(header, label, options.format);
+    return;
+  }
   if (complete_header(options)) {
     write_complete_form(header, label, options);
     return;

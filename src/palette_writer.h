@@ -1,4 +1,4 @@
-// Writes a CLUT to out_file as C source text.
+// Writes a CLUT to out_file as C source text, or in another of its forms.
 #pragma once
 
 #include <cstddef>
@@ -20,12 +20,13 @@ inline constexpr std::size_t line_chars_limit = words_per_line * 10 + 3 + 5;
 inline constexpr std::size_t text_buffer_bytes = 192 << 10;
 
 /// Length of the whole text that write_palette_source writes for this CLUT,
-/// label and options.
+/// label and options; for the formats other than C an upper bound.
 std::uint64_t source_text_bytes(const clut_header& header, const char* label,
                                 const run_options& options = run_options{});
 
 /// Writes the four definitions and the array (or, with --extern, its
 /// declaration) for the CLUT whose entries stand next in in_file, in the
-/// form the options ask for; a failed write ends the run.
+/// form the options ask for, or the CLUT in the format they name; a failed
+/// write ends the run.
 void write_palette_source(const clut_header& header, const char* label,
                           const run_options& options = run_options{});

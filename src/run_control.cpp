@@ -37,6 +37,10 @@ clut_header deliverable_part(clut_header header, std::uint64_t bytes_left)
   return header;
 }
 
+// Set for an output whose own first bytes may be a TIM's: the old file is
+// then judged only once the new text is complete.
+bool tim_check_at_end = false;
+
 [[noreturn]] void fail(const char* text)
 {
   say(text);
@@ -72,7 +76,12 @@ void close_and_exit(int status)
     const bool closed = std::fclose(out_file) == 0;
     if (status == EXIT_SUCCESS && !closed) note_system_cause(out_name, errno);
     out_file = nullptr;
-    if (status == EXIT_SUCCESS && !(closed && commit_output())) {
+    if (status == EXIT_SUCCESS && closed && tim_check_at_end &&
+        output_replaces_tim()) {
+      say(text_output_is_tim);
+      note_cause(out_name, "is a TIM image, which is never replaced");
+      status = EXIT_FAILURE;
+    } else if (status == EXIT_SUCCESS && !(closed && commit_output())) {
       say(text_cannot_write_output);
       note_cause_if_none(out_name, "the text could not be put in place");
       status = EXIT_FAILURE;
@@ -135,6 +144,8 @@ void run_tool(int argc, char** argv)
     note_cause(out_name, std::string("names the same file as ") + in_name);
     fail(text_same_file);
   }
+  tim_check_at_end = options.format == output_format::raw;
+  if (tim_check_at_end) judge_tim_by_whole_front();
   out_file = open_output(out_name);
   if (out_file == nullptr) {
     note_cause_if_none(out_name, "cannot be opened for writing");
@@ -143,7 +154,7 @@ void run_tool(int argc, char** argv)
   // A glob typed by mistake, or another mount of the input, can name an
   // image where the header should go; only after the checks above, so an
   // output they refuse keeps its message.
-  if (output_replaces_tim()) {
+  if (!tim_check_at_end && output_replaces_tim()) {
     note_cause(out_name, "is a TIM image, which is never replaced");
     fail(text_output_is_tim);
   }

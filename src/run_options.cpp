@@ -10,6 +10,10 @@ const char text_options_help[] =
     "\nOptions (before <infile>; -- ends them):\n"
     "  --help          this text\n"
     "  --version       the banner only\n"
+    "  --format=c      C source text (the default)\n"
+    "  --format=svg    a picture of the CLUT, a square for each entry\n"
+    "  --format=json   the CLUT's fields and entries, row by row\n"
+    "  --format=raw    the entries' bytes as the TIM stores them\n"
     "  --type=ulong    unsigned long words, two entries each (the default)\n"
     "  --type=uint32   uint32_t words, two entries each\n"
     "  --type=uint16   uint16_t, one entry each\n"
@@ -55,6 +59,28 @@ std::string take_type(run_options& options, bool& seen, const std::string& name,
   return std::string();
 }
 
+std::string take_format(run_options& options, bool& seen,
+                        const std::string& name, bool has_value,
+                        const std::string& value)
+{
+  if (!has_value || value.empty())
+    return name + ": needs a value: c, svg, json or raw";
+  if (seen) return name + ": given twice";
+  seen = true;
+  if (value == "c") {
+    options.format = output_format::c;
+  } else if (value == "svg") {
+    options.format = output_format::svg;
+  } else if (value == "json") {
+    options.format = output_format::json;
+  } else if (value == "raw") {
+    options.format = output_format::raw;
+  } else {
+    return name + "=" + value + ": unknown format: c, svg, json or raw";
+  }
+  return std::string();
+}
+
 }  // namespace
 
 parsed_command parse_command(const std::vector<std::string>& args,
@@ -64,6 +90,9 @@ parsed_command parse_command(const std::vector<std::string>& args,
   parsed_command command;
   run_options& options = command.options;
   bool type_seen = false;
+  bool format_seen = false;
+  // The first option given that shapes the C text alone.
+  std::string c_form_option;
   std::vector<std::string> extra_seen;
   std::size_t at = 0;
   for (; at < args.size(); ++at) {
@@ -91,6 +120,8 @@ parsed_command parse_command(const std::vector<std::string>& args,
       error = take_flag(options.help, name, has_value);
     } else if (name == "--version") {
       error = take_flag(options.version, name, has_value);
+    } else if (name == "--format") {
+      error = take_format(options, format_seen, name, has_value, value);
     } else if (name == "--type") {
       error = take_type(options, type_seen, name, has_value, value);
     } else if (name == "--const") {
@@ -106,12 +137,21 @@ parsed_command parse_command(const std::vector<std::string>& args,
     } else {
       error = name + ": unknown option";
     }
+    if (c_form_option.empty() &&
+        (name == "--type" || name == "--const" || name == "--static" ||
+         name == "--extern" || name == "--lf"))
+      c_form_option = name;
     // The first fault is the one told; --help and --version still win.
     if (command.error.empty()) command.error = error;
   }
   // A header cannot both hold the only copy of its data and none of it.
   if (command.error.empty() && options.is_static && options.is_extern)
     command.error = "--extern: cannot be combined with --static";
+  // Quietly dropped, such an option would leave a build believing it asked
+  // for something it did not get.
+  if (command.error.empty() && options.format != output_format::c &&
+      !c_form_option.empty())
+    command.error = c_form_option + ": only with --format=c";
   command.positional.assign(args.begin() + static_cast<std::ptrdiff_t>(at),
                             args.end());
   for (std::size_t i = 3; i < command.positional.size(); ++i)

@@ -8,9 +8,14 @@
 /// Element type of the array.
 enum class element_type { ulong, uint32, uint16 };
 
+/// What the one output holds: C text, a picture, a report, or the entries'
+/// bytes as stored.
+enum class output_format { c, svg, json, raw };
+
 /// What the options ask of a run; the defaults give the text the tool has
 /// always written.
 struct run_options {
+  output_format format = output_format::c;
   element_type type = element_type::ulong;
   bool is_const = false;
   bool is_static = false;

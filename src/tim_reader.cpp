@@ -160,6 +160,18 @@ clut_header read_clut_header()
   return header;
 }
 
+bool accepted_tim_front(const unsigned char* front)
+{
+  const std::uint32_t flags = le32_at(front + 4);
+  const std::uint32_t pixel_mode = flags & pixel_mode_mask;
+  const std::int64_t entry_bytes =
+      static_cast<std::int32_t>(le32_at(front + 8)) - clut_block_header_bytes;
+  return le32_at(front) == static_cast<std::uint32_t>(tim_identifier) &&
+         (flags & clut_present_bit) != 0 &&
+         (pixel_mode == pixel_mode_4bit || pixel_mode == pixel_mode_8bit) &&
+         entry_bytes > 0 && entry_bytes % 2 == 0;
+}
+
 std::vector<std::string> gpu_placement_problems(const clut_header& header)
 {
   std::vector<std::string> problems;

@@ -44,6 +44,14 @@ inline std::uint16_t le16_at(const unsigned char* b)
   return static_cast<std::uint16_t>(b[0] | b[1] << 8);
 }
 
+/// Bytes from the file's start to the CLUT block's geometry: identifier, flag
+/// word and block length.
+inline constexpr std::size_t tim_front_bytes = 12;
+/// True when the first tim_front_bytes at `front` are ones read_clut_header
+/// goes past: the identifier, a flag word it takes, a block length with room
+/// for whole entries.
+bool accepted_tim_front(const unsigned char* front);
+
 /// Next little-endian 32-bit word of in_file, as a signed number; a short
 /// read ends the run.
 std::int32_t read_le32();

@@ -1600,4 +1600,414 @@ TEST_F(CliTest, MisplacedClutsAreWarnedAboutOrRefusedUnderStrict)
   }
 }
 
+// --- formats ----------------------------------------------------------------
+
+// Five entries in rows of three: the last row partial, and the two sentences
+// the GPU check gives for them.
+tim_fields special_entries_tim()
+{
+  tim_fields tim = valid_tim(clut_4bit, 3, 2);
+  tim.entries = {0x0000, 0x8000, 0x801f, 0x7c00, 0x03e0};
+  tim.size = 12 + 2 * 5;
+  return tim;
+}
+
+const char special_count_problem[] =
+    "the CLUT block holds 5 entries where w 3 x h 2 makes 6: the array and "
+    "the rectangle an upload takes disagree";
+const char special_width_problem[] =
+    "a CLUT row of 3 entries is narrower than the 16 that 4-bit pixels index: "
+    "the GPU will read entries 3 to 15 from whatever lies beside the row in "
+    "VRAM";
+
+std::string special_warnings()
+{
+  return std::string("borven: in.tim: warning: ") + special_count_problem +
+         "\nborven: in.tim: warning: " + special_width_problem + "\n";
+}
+
+// The attribute `name` of the element that starts at `at`.
+std::string attribute(const std::string& text, std::size_t at,
+                      const std::string& name)
+{
+  const std::size_t end = text.find('>', at);
+  const std::size_t start = text.find(" " + name + "=\"", at);
+  if (start == std::string::npos || start > end) return "";
+  const std::size_t value = start + name.size() + 3;
+  return text.substr(value, text.find('"', value) - value);
+}
+
+TEST_F(CliTest, JsonAndRawAreWrittenExactly)
+{
+  const tim_fields tim = special_entries_tim();
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string json = std::string(
+                               "{\n"
+                               "  \"tim\": \"in.tim\",\n"
+                               "  \"label\": \"pal\",\n"
+                               "  \"depth\": 4,\n"
+                               "  \"x\": 0,\n"
+                               "  \"y\": 480,\n"
+                               "  \"w\": 3,\n"
+                               "  \"h\": 2,\n"
+                               "  \"count\": 5,\n"
+                               "  \"rows\": [\n"
+                               "    {\n"
+                               "      \"entries\": [\n"
+                               "        0, 32768, 32799\n"
+                               "      ],\n"
+                               "      \"transparent\": 1,\n"
+                               "      \"stp\": 2,\n"
+                               "      \"opaque_black\": 1\n"
+                               "    },\n"
+                               "    {\n"
+                               "      \"entries\": [\n"
+                               "        31744, 992\n"
+                               "      ],\n"
+                               "      \"transparent\": 0,\n"
+                               "      \"stp\": 0,\n"
+                               "      \"opaque_black\": 0\n"
+                               "    }\n"
+                               "  ],\n"
+                               "  \"warnings\": [\n"
+                               "    \"") +
+                           special_count_problem + "\",\n    \"" +
+                           special_width_problem + "\"\n  ]\n}\n";
+  const bytes raw{0x00, 0x00, 0x00, 0x80, 0x1f, 0x80, 0x00, 0x7c, 0xe0, 0x03};
+  struct row {
+    const char* format;
+    bytes expected;
+  };
+  const row rows[] = {
+      {"--format=json", bytes(json.begin(), json.end())},
+      {"--format=raw", raw},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.format);
+    child_setup setup;
+    setup.expected_err = special_warnings();
+    const run_result run =
+        run_borven({r.format, "in.tim", "out", "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_for(tim));
+    EXPECT_EQ(as_text(read_file(dir / "out")), as_text(r.expected));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out"}));
+  }
+}
+
+// Lines of 16 entries, a w of 0 as one row, and no warnings as an empty list.
+TEST_F(CliTest, JsonRowsBreakAfterSixteenEntries)
+{
+  struct row {
+    const char* name;
+    std::uint16_t w, h;
+    std::size_t entries;
+    std::vector<std::size_t> row_lengths;
+  };
+  const row rows[] = {
+      {"a row of 17", 17, 1, 17, {17}},
+      {"w 0", 0, 1, 20, {20}},
+      {"two rows of 256", 256, 2, 512, {256, 256}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tim_fields tim = valid_tim(clut_8bit, r.w, r.h);
+    tim.entries = counting_entries(r.entries);
+    tim.size = static_cast<std::uint32_t>(12 + 2 * r.entries);
+    write_file(dir / "in.tim", tim_bytes(tim));
+    child_setup setup;
+    setup.silent_stderr = false;
+    const run_result run =
+        run_borven({"--format=json", "in.tim", "out.json", "pal"}, dir, setup);
+    ASSERT_EQ(run.status, 0);
+    std::string rows_text;
+    std::size_t at = 0;
+    for (const std::size_t length : r.row_lengths) {
+      rows_text += std::string(at == 0 ? "" : ",\n") +
+                   "    {\n      \"entries\": [\n        ";
+      std::size_t stp = 0;
+      for (std::size_t k = 0; k < length; ++k, ++at) {
+        rows_text += std::to_string(tim.entries[at]);
+        stp += (tim.entries[at] & 0x8000) != 0;
+        if (k + 1 < length)
+          rows_text += (k + 1) % 16 == 0 ? ",\n        " : ", ";
+      }
+      // Counting entries are never 0x0000 or 0x8000.
+      rows_text += "\n      ],\n      \"transparent\": 0,\n      \"stp\": " +
+                   std::to_string(stp) + ",\n      \"opaque_black\": 0\n    }";
+    }
+    const std::string text = as_text(read_file(dir / "out.json"));
+    const std::size_t start = text.find("  \"rows\": [\n");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(text.substr(start, text.find("  \"warnings\": [", start) - start),
+              "  \"rows\": [\n" + rows_text + "\n  ],\n");
+    const std::string no_warnings = "\n  ],\n  \"warnings\": []\n}\n";
+    if (run.err.empty()) {
+      EXPECT_EQ(text.substr(text.size() - no_warnings.size()), no_warnings);
+    }
+  }
+}
+
+TEST_F(CliTest, SvgShowsEachEntryAndTheClutsFacts)
+{
+  const tim_fields tim = special_entries_tim();
+  write_file(dir / "in.tim", tim_bytes(tim));
+  child_setup setup;
+  setup.expected_err = special_warnings();
+  const run_result run =
+      run_borven({"--format=svg", "in.tim", "out.svg", "pal"}, dir, setup);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, banner_text + report_for(tim));
+  const std::string svg = as_text(read_file(dir / "out.svg"));
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+  EXPECT_EQ(svg.compare(0, head.size(), head), 0) << svg.substr(0, 200);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  EXPECT_EQ(svg.find('\r'), std::string::npos);
+  EXPECT_EQ(svg.find("<svg", head.size()), std::string::npos);
+  // Self-contained: the one reference is the checker pattern's own id.
+  for (const char* outside : {"<script", "href", "<image", "<foreignObject"})
+    EXPECT_EQ(svg.find(outside), std::string::npos) << outside;
+  EXPECT_NE(svg.find("<pattern id=\"transparent\""), std::string::npos);
+
+  struct square {
+    std::string fill;
+    long x, y;
+  };
+  std::vector<square> squares;
+  std::vector<std::pair<long, long>> marks;
+  for (std::size_t at = svg.find("<rect "); at != std::string::npos;
+       at = svg.find("<rect ", at + 1)) {
+    if (attribute(svg, at, "x").empty()) continue;  // pattern cells, ground
+    const long x = std::stol(attribute(svg, at, "x"));
+    const long y = std::stol(attribute(svg, at, "y"));
+    if (attribute(svg, at, "width") == "16")
+      squares.push_back({attribute(svg, at, "fill"), x, y});
+    else if (attribute(svg, at, "width") == "5")
+      marks.emplace_back(x, y);
+  }
+  const std::vector<std::string> fills{"url(#transparent)", "#000000",
+                                       "#ff0000", "#0000ff", "#00ff00"};
+  ASSERT_EQ(squares.size(), fills.size());
+  for (std::size_t i = 0; i < squares.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(squares[i].fill, fills[i]);
+    EXPECT_EQ(squares[i].x, squares[0].x + 16 * static_cast<long>(i % 3));
+    EXPECT_EQ(squares[i].y, squares[i / 3 * 3].y);
+  }
+  EXPECT_GT(squares[3].y, squares[0].y);
+  // Bit 15 set in the second and third entries only: a mark in their
+  // top right corner.
+  EXPECT_EQ(marks, (std::vector<std::pair<long, long>>{
+                       {squares[1].x + 11, squares[1].y},
+                       {squares[2].x + 11, squares[2].y}}));
+  for (const std::string& shown :
+       {std::string(">in.tim</text>"),
+        std::string(">label pal; CLUT x 0, y 480, w 3, h 2; 5 entries, "
+                    "4-bit</text>"),
+        std::string(">warning: ") + special_count_problem + "</text>",
+        std::string(">warning: ") + special_width_problem + "</text>"}) {
+    EXPECT_NE(svg.find(shown), std::string::npos) << shown;
+  }
+}
+
+// Names and labels come from anywhere: markup in them stays text, and bytes
+// that are no UTF-8 show as U+FFFD.
+TEST_F(CliTest, NamesAndLabelsAreEscapedInSvgAndJson)
+{
+  const std::string replacement = "\xef\xbf\xbd";
+  struct row {
+    const char* name;
+    std::string tim;
+    std::string label;
+    std::string in_svg;
+    std::string in_json;
+  };
+  const row rows[] = {
+      {"a script tag", "<script>.tim", "pal", ">&lt;script&gt;.tim</text>",
+       "\"tim\": \"<script>.tim\""},
+      {"ampersand and a stray byte", "a&b\xff.tim", "pal",
+       ">a&amp;b" + replacement + ".tim</text>",
+       "\"tim\": \"a&b" + replacement + ".tim\""},
+      {"a cut character", "c\xc3.tim", "pal",
+       ">c" + replacement + ".tim</text>",
+       "\"tim\": \"c" + replacement + ".tim\""},
+      {"quotes in the label", "in.tim", "x\"y'z",
+       ">label x&quot;y&apos;z; CLUT", "\"label\": \"x\\\"y'z\""},
+      {"a tab in the label", "in.tim", "a\tb", ">label a" + replacement + "b;",
+       "\"label\": \"a\\u0009b\""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    write_file(dir / r.tim, tim_bytes(valid_tim(clut_4bit, 16, 1)));
+    ASSERT_EQ(
+        run_borven({"--format=svg", r.tim, "out.svg", r.label}, dir).status, 0);
+    ASSERT_EQ(
+        run_borven({"--format=json", r.tim, "out.json", r.label}, dir).status,
+        0);
+    const std::string svg = as_text(read_file(dir / "out.svg"));
+    const std::string json = as_text(read_file(dir / "out.json"));
+    EXPECT_NE(svg.find(r.in_svg), std::string::npos) << svg.substr(0, 900);
+    EXPECT_NE(json.find(r.in_json), std::string::npos) << json.substr(0, 200);
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+  }
+}
+
+TEST_F(CliTest, CFormOptionsAreRefusedWithAnotherFormat)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
+  write_file(dir / "out", std::string(previous_text));
+  struct row {
+    std::vector<std::string> options;
+    const char* cause;
+  };
+  const row rows[] = {
+      {{"--format=json", "--lf"}, "--lf: only with --format=c"},
+      {{"--type=uint16", "--format=raw"}, "--type: only with --format=c"},
+      {{"--format=svg", "--static"}, "--static: only with --format=c"},
+      {{"--const", "--format=svg", "--lf"}, "--const: only with --format=c"},
+      {{"--format=raw", "--extern"}, "--extern: only with --format=c"},
+      {{"--format=json", "--type=ulong"}, "--type: only with --format=c"},
+      {{"--format"}, "--format: needs a value: c, svg, json or raw"},
+      {{"--format="}, "--format: needs a value: c, svg, json or raw"},
+      {{"--format=png"}, "--format=png: unknown format: c, svg, json or raw"},
+      {{"--format=JSON"}, "--format=JSON: unknown format: c, svg, json or raw"},
+      {{"--format=svg", "--format=svg"}, "--format: given twice"},
+      {{"--format=c", "--format=raw"}, "--format: given twice"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cause);
+    std::vector<std::string> args = r.options;
+    args.insert(args.end(), {"in.tim", "out", "pal"});
+    child_setup setup;
+    setup.expected_err = std::string("borven: ") + r.cause + "\n";
+    const run_result run = run_borven(args, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + bad_option_line + usage_line);
+    EXPECT_EQ(as_text(read_file(dir / "out")), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out"}));
+  }
+  // --format=c takes them all, and its text is today's.
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  ASSERT_EQ(run_borven({"--format=c", "in.tim", "out", "pal"}, dir).status, 0);
+  EXPECT_EQ(as_text(read_file(dir / "out")), expected_output("pal", tim));
+  ASSERT_EQ(
+      run_borven(
+          {"--format=c", "--lf", "--type=uint16", "in.tim", "out", "pal"}, dir)
+          .status,
+      0);
+  EXPECT_EQ(as_text(read_file(dir / "out")).substr(0, 26),
+            "#ifndef BORVEN_pal_CLUT_H\n");
+}
+
+TEST_F(CliTest, StrictRefusesAMisplacedClutInEveryFormat)
+{
+  tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  tim.x = 3;
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string problem =
+      "CLUT x 3 is not a multiple of 16: the GPU will read it from x 0";
+  for (const char* format :
+       {"--format=c", "--format=svg", "--format=json", "--format=raw"}) {
+    SCOPED_TRACE(format);
+    write_file(dir / "out", std::string(previous_text));
+    child_setup strict;
+    strict.expected_err = "borven: in.tim: " + problem + "\n";
+    const run_result refused =
+        run_borven({"--strict", format, "in.tim", "out", "pal"}, dir, strict);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, banner_text + report_for(tim) + gpu_error_line);
+    EXPECT_EQ(as_text(read_file(dir / "out")), previous_text);
+
+    child_setup warned;
+    warned.expected_err = "borven: in.tim: warning: " + problem + "\n";
+    const run_result run =
+        run_borven({format, "in.tim", "out", "pal"}, dir, warned);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_for(tim));
+    EXPECT_NE(as_text(read_file(dir / "out")), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out"}));
+  }
+  // Placed well, --strict changes no format's bytes.
+  tim.x = 0;
+  write_file(dir / "in.tim", tim_bytes(tim));
+  for (const char* format : {"--format=svg", "--format=json", "--format=raw"}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(run_borven({format, "in.tim", "plain", "pal"}, dir).status, 0);
+    ASSERT_EQ(
+        run_borven({"--strict", format, "in.tim", "strict", "pal"}, dir).status,
+        0);
+    EXPECT_EQ(read_file(dir / "strict"), read_file(dir / "plain"));
+  }
+}
+
+// A raw CLUT whose first entries are 0x0010, 0x0000 starts as a TIM does:
+// the next build must still replace it, while a real TIM stays protected.
+TEST_F(CliTest, RawOutputThatStartsAsATimIsReplacedButATimIsNot)
+{
+  // Entries that make a TIM front the reader accepts: identifier, 4-bit
+  // flags, a block length of 44.
+  tim_fields looks_like_tim = valid_tim(clut_4bit, 16, 1);
+  looks_like_tim.entries[0] = 0x0010;
+  looks_like_tim.entries[1] = 0x0000;
+  looks_like_tim.entries[2] = 0x0008;
+  looks_like_tim.entries[3] = 0x0000;
+  looks_like_tim.entries[4] = 0x002c;
+  looks_like_tim.entries[5] = 0x0000;
+  bytes own_raw;
+  for (const std::uint16_t entry : looks_like_tim.entries)
+    put16(own_raw, entry);
+  tim_fields other = looks_like_tim;
+  other.entries[6] = 0x7fff;
+  bytes other_raw;
+  for (const std::uint16_t entry : other.entries) put16(other_raw, entry);
+  // An earlier run's output of a CLUT starting 0x0010, 0x0000: its next
+  // word, as a flag word, has bit 3 clear, so no reader takes it for a TIM.
+  std::vector<std::uint16_t> earlier = counting_entries(16);
+  earlier[0] = 0x0010;
+  earlier[1] = 0x0000;
+  bytes earlier_raw;
+  for (const std::uint16_t entry : earlier) put16(earlier_raw, entry);
+  struct row {
+    const char* name;
+    bytes old;
+    bool refused;
+  };
+  const row rows[] = {
+      {"an earlier raw output starting 10 00 00 00", earlier_raw, false},
+      {"the very bytes this run writes", own_raw, false},
+      {"a real TIM", tim_bytes(valid_tim(clut_8bit, 256, 1)), true},
+      // Other bytes behind a front a reader takes: a TIM as far as anyone
+      // can tell.
+      {"other entries behind a whole TIM front", other_raw, true},
+  };
+  write_file(dir / "in.tim", tim_bytes(looks_like_tim));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / "out.bin", r.old);
+    child_setup setup;
+    setup.silent_stderr = r.refused;
+    const run_result run =
+        run_borven({"--format=raw", "in.tim", "out.bin", "pal"}, dir, setup);
+    EXPECT_EQ(run.status, r.refused ? 1 : 0);
+    EXPECT_EQ(run.out, banner_text + report_for(looks_like_tim) +
+                           (r.refused ? output_is_tim_line : ""));
+    EXPECT_EQ(read_file(dir / "out.bin"), r.refused ? r.old : own_raw);
+    if (r.refused) {
+      EXPECT_EQ(run.err,
+                "borven: out.bin: is a TIM image, which is never replaced\n");
+    }
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.bin"}));
+  }
+  // The C text never starts as a TIM, so there any such front is refused.
+  write_file(dir / "out.bin", earlier_raw);
+  const run_result c_run = run_borven({"in.tim", "out.bin", "pal"}, dir);
+  EXPECT_EQ(c_run.status, 1);
+  EXPECT_EQ(c_run.out, banner_text + output_is_tim_line);
+  EXPECT_EQ(read_file(dir / "out.bin"), earlier_raw);
+}
+
 }  // namespace
