@@ -41,8 +41,11 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-# The user's documents, on Windows too: README.txt points at them.
+# The user's documents, on Windows too: README.txt points at them. The
+# reference keeps its place below the README, where the README's links
+# find it.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES doc/reference.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 # A small game to start from, with a TIM so that it builds as installed, a
 # toolchain file for Debian's mipsel gcc, and the samples the README runs.
 set(borven_examples_dir ${CMAKE_INSTALL_DATADIR}/borven/examples)
