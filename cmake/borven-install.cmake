@@ -39,17 +39,28 @@ else()
   configure_file(doc/borven.1.in doc/borven.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # A small game to start from, and a toolchain file for Debian's mipsel gcc.
-  install(FILES tests/downstream/CMakeLists.txt
-                tests/downstream/mipsel-linux-gnu.cmake
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/borven/examples)
-  install(FILES tests/downstream/gfx/CMakeLists.txt
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/borven/examples/gfx)
-  install(FILES tests/downstream/src/CMakeLists.txt
-                tests/downstream/src/clut_dump.c
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/borven/examples/src)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+# The user's documents, on Windows too: README.txt points at them. The
+# reference keeps its place below the README, where the README's links
+# find it.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES doc/reference.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+# A small game to start from, with a TIM so that it builds as installed, a
+# toolchain file for Debian's mipsel gcc, and the samples the README runs.
+set(borven_examples_dir ${CMAKE_INSTALL_DATADIR}/borven/examples)
+install(FILES tests/downstream/CMakeLists.txt
+              tests/downstream/mipsel-linux-gnu.cmake
+              examples/sample4.tim examples/sample8.tim
+        DESTINATION ${borven_examples_dir})
+install(FILES tests/downstream/gfx/CMakeLists.txt
+        DESTINATION ${borven_examples_dir}/gfx)
+# The README's sample, so the game prints the words "Output" shows.
+install(FILES examples/sample4.tim DESTINATION ${borven_examples_dir}/gfx
+        RENAME pal.tim)
+install(FILES tests/downstream/src/CMakeLists.txt
+              tests/downstream/src/clut_dump.c
+        DESTINATION ${borven_examples_dir}/src)
 install(EXPORT borven-targets NAMESPACE borven::
         DESTINATION ${borven_package_dir})
 configure_package_config_file(cmake/borven-config.cmake.in

@@ -146,9 +146,9 @@ std::wstring directory_prefix(const std::wstring& path)
 // Ctrl+C, Ctrl+Break and a closed console end the run with status 1, as a
 // failure does, and take the unpublished text along. Windows' own status,
 // STATUS_CONTROL_C_EXIT, is negative as cmd sees it, so a batch file's
-// `if errorlevel 1` would miss it (README, Windows). Once publishing has
-// begun the main thread decides instead: a published header never ends with
-// a failure status.
+// `if errorlevel 1` would miss it (doc/reference.md, Windows). Once
+// publishing has begun the main thread decides instead: a published header
+// never ends with a failure status.
 BOOL WINAPI end_on_break(DWORD /*event*/)
 {
   ::EnterCriticalSection(&end_guard);

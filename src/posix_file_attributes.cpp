@@ -220,10 +220,10 @@ bool in_group(gid_t group)
 }  // namespace
 
 // A replaced file keeps its mode, ACL and attributes, its owner for root
-// and its group for root or a member of it (README "An existing output
-// file"). A file system that stores no modes gives every file the same
-// one, so the check passes there; a mode or attribute it could store but
-// did not fails the run.
+// and its group for root or a member of it (doc/reference.md, "An
+// existing output file"). A file system that stores no modes gives every
+// file the same one, so the check passes there; a mode or attribute it
+// could store but did not fails the run.
 bool keep_attributes(int fd, const struct stat& old,
                      const std::vector<file_attribute>& attributes)
 {

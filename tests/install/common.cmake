@@ -133,6 +133,30 @@ function(check_dump work)
   endif()
 endfunction()
 
+# Copies the example game that `root` holds in share/borven/examples to
+# `work`/src and builds it as a user would, with nothing added: found through
+# CMAKE_PREFIX_PATH for the host, and for mipsel with the example's own
+# toolchain file and borven_DIR; each program prints its gfx/pal.tim.
+function(build_installed_example root work)
+  file(REMOVE_RECURSE "${work}")
+  file(COPY "${root}/share/borven/examples/" DESTINATION "${work}/src")
+  run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${work}/src"
+              -B "${work}/build" "-DCMAKE_PREFIX_PATH=${root}")
+  expect_build("${work}" "the example from ${root}" ON)
+  check_dump("${work}")
+  if(SKIP_CROSS_TOOLS)
+    message("SKIPPED: the mipsel build of ${root}'s example, ${SKIP_CROSS_TOOLS}")
+    return()
+  endif()
+  file(REMOVE_RECURSE "${work}/build")
+  run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${work}/src"
+              -B "${work}/build"
+              "-DCMAKE_TOOLCHAIN_FILE=${work}/src/mipsel-linux-gnu.cmake"
+              "-Dborven_DIR=${root}/lib/cmake/borven")
+  expect_build("${work}" "the mipsel example from ${root}" ON)
+  check_dump("${work}" "${CROSS_RUN}")
+endfunction()
+
 # Sets `emulator` to the one that runs mipsel programs when CROSS is on;
 # ends the script as skipped when the cross tools are missing.
 macro(cross_emulator_or_skip)

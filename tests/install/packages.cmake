@@ -9,7 +9,7 @@
 # - share/lintian/overrides/borven, the static link kept with its reason
 #   (a dynamic build, a sanitized one say, has no static link and no file).
 # Its control describes a devel package of this version with a maintainer
-# address.
+# address. The example game of each builds and runs as it is unpacked.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 string(REPLACE "," ";" expected "${EXPECTED}")
 list(SORT expected)
@@ -49,6 +49,7 @@ unpack_and_list("${tgz}" "${WORK}/tgz" "${top}" "${expected}")
 foreach(file IN LISTS expected)
   expect_same_file("${WORK}/tgz/${top}/${file}" "${PREFIX}/${file}")
 endforeach()
+build_installed_example("${WORK}/tgz/${top}" "${WORK}/tgz-example")
 
 file(GLOB deb "${WORK}/borven_${VERSION}_*.deb")
 list(LENGTH deb count)
@@ -81,6 +82,7 @@ list(REMOVE_ITEM unchanged ${man})
 foreach(file IN LISTS unchanged)
   expect_same_file("${data_dir}/${file}" "${PREFIX}/${file}")
 endforeach()
+build_installed_example("${data_dir}" "${WORK}/deb-example")
 
 # Program in the DEB, and the build tree's file it was installed from.
 foreach(pair IN ITEMS "bin/borven;${BUILT}"

@@ -1,5 +1,6 @@
-# The README's examples, taken from README.md itself so that there is no
-# second copy to go stale, against the installed tool: its console text and
+# The README's examples, taken from README.md and doc/reference.md
+# themselves so that there is no second copy to go stale, against the
+# installed tool: its console text and
 # header for the sample; its CMake examples (both forms of the helper, the
 # layout of gfx/ and src/ through each, the toolchain file, the vendored
 # tree), the C that hands the array to an upload function, the descriptor
@@ -9,25 +10,32 @@
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(READ "${SOURCE_DIR}/README.md" readme)
+file(READ "${SOURCE_DIR}/doc/reference.md" reference)
 
 # Sets `out_var` to the text of the first fenced block whose opening line is
-# `fence` after the line `heading`, without the fences; the block after that
-# one when a count of blocks to pass over follows `out_var`.
-function(readme_block heading fence out_var)
-  string(FIND "${readme}" "\n${heading}\n" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "README.md has no line \"${heading}\"")
+# `fence` after the line `heading` of `document` (README.md or
+# doc/reference.md), without the fences; the block after that one when a
+# count of blocks to pass over follows `out_var`.
+function(doc_block document heading fence out_var)
+  if(document STREQUAL "README.md")
+    set(text "${readme}")
+  else()
+    set(text "${reference}")
   endif()
-  string(SUBSTRING "${readme}" ${at} -1 rest)
+  string(FIND "${text}" "\n${heading}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${document} has no line \"${heading}\"")
+  endif()
+  string(SUBSTRING "${text}" ${at} -1 rest)
   set(skip 0)
-  if(ARGC GREATER 3)
-    set(skip ${ARGV3})
+  if(ARGC GREATER 4)
+    set(skip ${ARGV4})
   endif()
   string(LENGTH "\n${fence}\n" fence_length)
   foreach(pass RANGE ${skip})
     string(FIND "${rest}" "\n${fence}\n" open)
     if(open EQUAL -1)
-      message(FATAL_ERROR "README.md has no ${fence} block ${pass} after "
+      message(FATAL_ERROR "${document} has no ${fence} block ${pass} after "
                           "${heading}")
     endif()
     math(EXPR open "${open} + ${fence_length}")
@@ -35,6 +43,14 @@ function(readme_block heading fence out_var)
     string(FIND "${rest}" "\n```\n" close)
     string(SUBSTRING "${rest}" 0 ${close} block)
   endforeach()
+  set(${out_var} "${block}" PARENT_SCOPE)
+endfunction()
+function(readme_block heading fence out_var)
+  doc_block(README.md "${heading}" "${fence}" block ${ARGN})
+  set(${out_var} "${block}" PARENT_SCOPE)
+endfunction()
+function(reference_block heading fence out_var)
+  doc_block(doc/reference.md "${heading}" "${fence}" block ${ARGN})
   set(${out_var} "${block}" PARENT_SCOPE)
 endfunction()
 
@@ -63,9 +79,9 @@ endif()
 # under the name the commands give it.
 file(MAKE_DIRECTORY "${WORK}/modern/gfx" "${WORK}/modern/build")
 file(COPY_FILE "${SOURCE_DIR}/examples/sample4.tim" "${WORK}/modern/gfx/font.tim")
-function(expect_modern_form command_heading block_heading skip)
-  readme_block("${command_heading}" "```" commands)
-  readme_block("${block_heading}" "```c" printed ${skip})
+function(expect_modern_form document command_heading block_heading skip)
+  doc_block(${document} "${command_heading}" "```" commands)
+  doc_block(${document} "${block_heading}" "```c" printed ${skip})
   string(REGEX REPLACE "^/\\* [^\n]*\n" "" printed "${printed}")
   string(REPLACE "\n" ";" commands "${commands}")
   set(header "")
@@ -87,9 +103,10 @@ function(expect_modern_form command_heading block_heading skip)
     message(SEND_ERROR "README's ${header}:\n${printed}\nthe tool's:\n${written}")
   endif()
 endfunction()
-expect_modern_form("whose upload takes `const uint16_t *` or `const uint32_t *` (the two SDKs of"
+expect_modern_form(README.md "whose upload takes `const uint16_t *` or `const uint32_t *` (the two SDKs of"
                    "writes (LF line ends, a newline at the end)" 0)
-expect_modern_form("definition, which the game compiles once and links:"
+expect_modern_form(doc/reference.md
+                   "definition, which the game compiles once and links:"
                    "definition, which the game compiles once and links:" 0)
 
 # Writes `dir`/main.c, which includes `header` through the shared unit and
@@ -229,11 +246,12 @@ if(at EQUAL -1)
   message(SEND_ERROR "the game waits for ${waits_for}, not for borven_font")
 endif()
 
-# The modern forms through the helper, as "borven's options" prints them:
+# The modern forms through the helper, as the reference's "borven's options"
+# prints them:
 # main.c and draw.c both include both headers and print, between them, the
 # defines and every entry of font.tim, paired into words as expected_dump()
 # spells them; the split font.h declares, menu.h holds a static copy.
-readme_block("### borven's options" "```cmake" options_example)
+reference_block("### borven's options" "```cmake" options_example)
 set(game "${WORK}/options_example")
 file(WRITE "${game}/src/CMakeLists.txt"
      "cmake_minimum_required(VERSION 3.25)\nproject(game LANGUAGES C)\n"
@@ -291,20 +309,24 @@ foreach(generator IN LISTS generators)
   endif()
 endforeach()
 
-# The layout of gfx/ and src/, through each form: the top CMakeLists.txt and
-# the files that follow it, each written where its first line says.
+# The layout of gfx/ and src/, through each form: the README's top
+# CMakeLists.txt and the files that follow it, the target form's in the
+# README and the header form's in the reference, each written where its
+# first line says.
 set(heading "### Images in one directory, code in another")
 readme_block("${heading}" "```cmake" top 0)
 foreach(form IN ITEMS target_form header_form)
   set(game "${WORK}/layout_${form}")
   write_named_block("${game}/src" "${top}")
   if(form STREQUAL "target_form")
+    set(document README.md)
     set(blocks 1 2)
   else()
-    set(blocks 3 4)
+    set(document doc/reference.md)
+    set(blocks 0 1)
   endif()
   foreach(index IN LISTS blocks)
-    readme_block("${heading}" "```cmake" block ${index})
+    doc_block(${document} "${heading}" "```cmake" block ${index})
     write_named_block("${game}/src" "${block}")
   endforeach()
   foreach(dir IN ITEMS gfx src)
@@ -323,7 +345,7 @@ endforeach()
 # The toolchain file is the one installed as an example, and it builds the
 # target form's layout for mipsel, with the package found through
 # borven_DIR as the README says.
-readme_block("### Cross-compiling" "```cmake" toolchain)
+reference_block("### Cross-compiling in detail" "```cmake" toolchain)
 file(READ "${PREFIX}/share/borven/examples/mipsel-linux-gnu.cmake" installed)
 if(NOT "${toolchain}\n" STREQUAL installed)
   message(SEND_ERROR "README's toolchain file:\n${toolchain}\ninstalled:\n"
@@ -341,7 +363,7 @@ else()
              "-DCMAKE_EXE_LINKER_FLAGS=-static")
   # The other way: the README's find_package that leaves the root, with
   # CMAKE_PREFIX_PATH.
-  readme_block("### Cross-compiling" "```cmake" leave_root 1)
+  reference_block("### Cross-compiling in detail" "```cmake" leave_root 1)
   file(READ "${game}/src/CMakeLists.txt" top)
   string(REGEX REPLACE "find_package\\(borven [0-9.]+ CONFIG REQUIRED\\)"
          "${leave_root}" top "${top}")
@@ -356,27 +378,32 @@ else()
   set(emulator "")
 endif()
 
-# The C that passes the array to an upload function compiles under
-# -Werror for the host and, when there, for mipsel.
-readme_block("## Using the header from C" "```c" upload)
+# The C that passes the array of today's form to an upload function, and
+# the README's modern header, compile under -Werror for the host and, when
+# there, for mipsel.
+reference_block("changes nothing but the type:" "```c" upload)
+readme_block("writes (LF line ends, a newline at the end)" "```c" modern)
 set(unit "${WORK}/upload")
 file(MAKE_DIRECTORY "${unit}")
 run_or_fail("${PREFIX}/bin/borven" "${SOURCE_DIR}/examples/sample4.tim"
             "${unit}/font.h" font)
 file(WRITE "${unit}/upload.c" "${upload}\n")
+file(WRITE "${unit}/modern.c" "${modern}\n")
 set(compilers cc)
 if(NOT SKIP_CROSS_TOOLS)
   list(APPEND compilers "${CROSS_CC}")
 endif()
 separate_arguments(strict_flags UNIX_COMMAND "${strict}")
 foreach(compiler IN LISTS compilers)
-  run_or_fail("${compiler}" ${strict_flags} -std=c99 -c upload.c -o upload.o
-              WORKING_DIRECTORY "${unit}")
+  foreach(source IN ITEMS upload modern)
+    run_or_fail("${compiler}" ${strict_flags} -std=c99 -c ${source}.c
+                -o ${source}.o WORKING_DIRECTORY "${unit}")
+  endforeach()
 endforeach()
 
-# The quiet step's failure as "Quiet builds" shows it, for the sample cut
+# The quiet step's failure as the reference's "Quiet builds" shows it, for the sample cut
 # inside its CLUT and put where the README's game has it.
-readme_block("### Quiet builds" "```" failure)
+reference_block("### Quiet builds" "```" failure)
 set(dir "${WORK}/quiet")
 file(MAKE_DIRECTORY "${dir}")
 execute_process(COMMAND head -c 30 "${SOURCE_DIR}/examples/sample4.tim"
@@ -392,10 +419,10 @@ if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "${failure}\n"
 endif()
 
 # The descriptor example appends the text alone, which then compiles.
-string(REGEX MATCH "`(borven a\\.tim /dev/fd/3 [^`]+)`" spelt "${readme}")
+string(REGEX MATCH "`(borven a\\.tim /dev/fd/3 [^`]+)`" spelt "${reference}")
 set(command "${CMAKE_MATCH_1}")
 if(command STREQUAL "")
-  message(SEND_ERROR "README.md has no `borven a.tim /dev/fd/3 ...` example")
+  message(SEND_ERROR "doc/reference.md has no `borven a.tim /dev/fd/3 ...` example")
 else()
   set(dir "${WORK}/descriptor")
   file(MAKE_DIRECTORY "${dir}")
@@ -433,6 +460,140 @@ file(MAKE_DIRECTORY "${game}/src/gfx")
 run_or_fail("${MAKE_TIM}" 4 16 1 "${game}/src/gfx/font.tim" 14)
 write_game_units("${game}/src" font.h font)
 build_game("${game}" "${GENERATOR}" game "${game}/src/gfx/font.tim")
+
+# Every message the tool prints is in the README's table.
+expect_every_message("${readme}" "README.md")
+
+# "Many TIMs": the loop, as printed, makes a header per TIM, each as borven
+# alone makes it; the glob it warns of is refused and damages nothing.
+readme_block("### Many TIMs" "```sh" loop)
+set(dir "${WORK}/loop")
+file(MAKE_DIRECTORY "${dir}/gfx" "${dir}/build" "${dir}/alone")
+run_or_fail("${MAKE_TIM}" 4 16 1 "${dir}/gfx/font.tim" 21)
+run_or_fail("${MAKE_TIM}" 8 256 1 "${dir}/gfx/menu.tim" 22)
+execute_process(COMMAND sh -c "PATH='${PREFIX}/bin':$PATH; ${loop}"
+                WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status OUTPUT_QUIET)
+foreach(name IN ITEMS font menu)
+  run_or_fail("${PREFIX}/bin/borven" gfx/${name}.tim alone/${name}.h ${name}
+              WORKING_DIRECTORY "${dir}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
+                          "${dir}/build/${name}.h" "${dir}/alone/${name}.h"
+                  RESULT_VARIABLE differs)
+  if(NOT status EQUAL 0 OR differs)
+    message(SEND_ERROR "README's loop (status ${status}): build/${name}.h is "
+                       "not borven's")
+  endif()
+endforeach()
+string(REGEX MATCH "`(borven gfx/\\*\\.tim [a-z]+)`" spelt "${readme}")
+set(glob "${CMAKE_MATCH_1}")
+file(SHA256 "${dir}/gfx/menu.tim" before)
+execute_process(COMMAND sh -c "PATH='${PREFIX}/bin':$PATH; ${glob}"
+                WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status
+                OUTPUT_VARIABLE out ERROR_QUIET)
+file(SHA256 "${dir}/gfx/menu.tim" after)
+if(glob STREQUAL "" OR NOT status EQUAL 1
+   OR NOT out MATCHES "OUTPUT FILE IS A TIM FILE" OR NOT before STREQUAL after)
+  message(SEND_ERROR "README's glob `${glob}`: status ${status}, the second "
+                     "TIM kept: ${after}\n${out}")
+endif()
+
+# "Scripts run with cmake -P": the package stops such a script as the README
+# says, and the README's script makes the headers borven alone makes.
+string(REGEX MATCH "stops with \"([^\"]+)\"" spelt "${readme}")
+set(refusal "${CMAKE_MATCH_1}")
+set(dir "${WORK}/script")
+file(MAKE_DIRECTORY "${dir}/gfx" "${dir}/alone")
+file(WRITE "${dir}/find.cmake" "find_package(borven CONFIG REQUIRED)\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
+                        -P find.cmake
+                WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status
+                OUTPUT_QUIET ERROR_VARIABLE err)
+string(FIND "${err}" "${refusal}" at)
+if(refusal STREQUAL "" OR status EQUAL 0 OR at EQUAL -1)
+  message(SEND_ERROR "find_package(borven) under cmake -P (status ${status}) "
+                     "did not stop with \"${refusal}\":\n${err}")
+endif()
+readme_block("### Scripts run with cmake -P" "```cmake" script)
+file(WRITE "${dir}/palettes.cmake" "${script}\n")
+run_or_fail("${MAKE_TIM}" 4 16 2 "${dir}/gfx/font.tim" 23)
+run_or_fail("${MAKE_TIM}" 8 256 1 "${dir}/gfx/menu.tim" 24)
+run_or_fail("${CMAKE_COMMAND}" -E env "PATH=${PREFIX}/bin:$ENV{PATH}"
+            "${CMAKE_COMMAND}" -P palettes.cmake WORKING_DIRECTORY "${dir}")
+foreach(name IN ITEMS font menu)
+  run_or_fail("${PREFIX}/bin/borven" gfx/${name}.tim alone/${name}.h ${name}
+              WORKING_DIRECTORY "${dir}")
+  run_or_fail("${CMAKE_COMMAND}" -E compare_files "${dir}/build/${name}.h"
+              "${dir}/alone/${name}.h")
+endforeach()
+
+# FetchContent as printed, with a source tree on disk for its source, as the
+# README offers: nothing is downloaded.
+readme_block("tag of it:" "```cmake" fetched)
+set(game "${WORK}/fetched")
+file(REMOVE_RECURSE "${game}")
+vendor_borven("${game}")
+file(RENAME "${game}/src/third_party/borven" "${game}/borven")
+file(WRITE "${game}/src/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.25)\nproject(game LANGUAGES C)\n"
+     "${fetched}\n")
+file(MAKE_DIRECTORY "${game}/src/gfx")
+run_or_fail("${MAKE_TIM}" 8 256 2 "${game}/src/gfx/font.tim" 25)
+write_game_units("${game}/src" font.h font)
+build_game("${game}" "${GENERATOR}" game "${game}/src/gfx/font.tim"
+           "-DFETCHCONTENT_SOURCE_DIR_BORVEN=${game}/borven")
+
+# "A renamed TIM": the old header stays and still compiles; with Ninja,
+# cleandead removes it.
+if(NOT SKIP_NINJA)
+  set(game "${WORK}/renamed")
+  file(REMOVE_RECURSE "${game}")
+  file(MAKE_DIRECTORY "${game}/src/gfx")
+  run_or_fail("${MAKE_TIM}" 4 16 1 "${game}/src/gfx/font.tim" 26)
+  write_game_units("${game}/src" font.h font)
+  set(lists "cmake_minimum_required(VERSION 3.25)\nproject(game LANGUAGES C)\n"
+            "find_package(borven CONFIG REQUIRED)\n"
+            "add_executable(game main.c draw.c)\n")
+  file(WRITE "${game}/src/CMakeLists.txt" ${lists}
+       "borven_target_clut_headers(game PRIVATE TIMS gfx/font.tim)\n")
+  build_game("${game}" Ninja game "${game}/src/gfx/font.tim" "${found}")
+  file(RENAME "${game}/src/gfx/font.tim" "${game}/src/gfx/title.tim")
+  file(WRITE "${game}/src/CMakeLists.txt" ${lists}
+       "borven_target_clut_headers(game PRIVATE TIMS gfx/title.tim)\n")
+  run_or_fail("${CMAKE_COMMAND}" --build "${game}/build")
+  if(NOT EXISTS "${game}/build/font.h" OR NOT EXISTS "${game}/build/title.h")
+    message(SEND_ERROR "after the rename the build should hold the old font.h "
+                       "and the new title.h")
+  endif()
+  run_or_fail("${CMAKE_COMMAND}" -E chdir "${game}/build" ninja -t cleandead)
+  if(EXISTS "${game}/build/font.h" OR NOT EXISTS "${game}/build/title.h")
+    message(SEND_ERROR "ninja -t cleandead left font.h or removed title.h")
+  endif()
+endif()
+
+# The example game as "Install and packages" builds it, as printed, with
+# the prefix as ~/psx; the mipsel line where the cross tools are.
+readme_block("`gfx/pal.tim` (a copy of `sample4.tim`, the words \"Output\" shows):"
+             "```sh" install_example)
+set(dir "${WORK}/install_example")
+file(REMOVE_RECURSE "${dir}")
+file(MAKE_DIRECTORY "${dir}/home")
+file(CREATE_LINK "${PREFIX}" "${dir}/home/psx" SYMBOLIC)
+expected_dump("${PREFIX}/share/borven/examples/gfx/pal.tim" expected)
+set(runs "${expected}${expected}")
+if(SKIP_CROSS_TOOLS)
+  string(REGEX REPLACE "\n[^\n]*build-psx[^\n]*" "" install_example
+         "${install_example}")
+  set(runs "${expected}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${dir}/home"
+                        sh -e -c "${install_example}"
+                COMMAND grep -E "^(pal_|0x)"
+                WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status
+                OUTPUT_VARIABLE printed ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT printed STREQUAL runs)
+  message(SEND_ERROR "the README's example commands (status ${status}) "
+                     "printed\n${printed}\nthe TIM holds\n${expected}\n${err}")
+endif()
 
 # The man page carries the same code, spelt for roff.
 file(READ "${BUILD_DIR}/doc/borven.1" page)

@@ -1,5 +1,5 @@
-# The installed tree holds exactly the expected files, the documents as they
-# are in the source tree, and a tool that runs.
+# The installed tree holds exactly the expected files, the documents and the
+# TIMs as they are in the source tree, and a tool that runs.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 string(REPLACE "," ";" expected "${EXPECTED}")
 list(SORT expected)
@@ -14,7 +14,11 @@ endif()
 
 foreach(pair IN ITEMS "${BUILD_DIR}/doc/borven.1;share/man/man1/borven.1"
                       "${SOURCE_DIR}/README.md;share/doc/borven/README.md"
-                      "${SOURCE_DIR}/LICENSE;share/doc/borven/LICENSE")
+                      "${SOURCE_DIR}/doc/reference.md;share/doc/borven/doc/reference.md"
+                      "${SOURCE_DIR}/LICENSE;share/doc/borven/LICENSE"
+                      "${SOURCE_DIR}/examples/sample4.tim;share/borven/examples/sample4.tim"
+                      "${SOURCE_DIR}/examples/sample8.tim;share/borven/examples/sample8.tim"
+                      "${SOURCE_DIR}/examples/sample4.tim;share/borven/examples/gfx/pal.tim")
   list(GET pair 0 source)
   list(GET pair 1 installed)
   run_or_fail("${CMAKE_COMMAND}" -E compare_files

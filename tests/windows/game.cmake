@@ -1,9 +1,10 @@
-# A game's CMake build on a Windows host, in miniature: the downstream game
-# (images in gfx/, code in src/) cross-built with MinGW-w64 finds borven in
-# the unzipped ZIP through borven_DIR, its custom command runs the ZIP's
-# quiet step, and the header it makes is the host tool's, byte for byte.
-# With Ninja, an edit of the TIM's pixels leaves the header untouched; a
-# broken TIM is named with all of the Windows tool's text.
+# A game's CMake build on a Windows host, in miniature: the ZIP's example
+# game (images in gfx/, code in src/), copied out as it is, cross-built with
+# MinGW-w64, finds borven in the unzipped ZIP through borven_DIR, its custom
+# command runs the ZIP's quiet step, and the header it makes is the host
+# tool's, byte for byte. With Ninja, an edit of the TIM's pixels leaves the
+# header untouched; a broken TIM is named with all of the Windows tool's
+# text. README.txt's CMake lines and its batch loop work as printed.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 find_unzipped_zip()
 if(SKIP_WINDOWS_GAME)
@@ -18,10 +19,10 @@ if(NOT SKIP_NINJA)
   set(GENERATOR Ninja)
 endif()
 
-copy_downstream("${WORK}")
+file(REMOVE_RECURSE "${WORK}")
+file(COPY "${root}/share/borven/examples/" DESTINATION "${WORK}/src")
 set(tim "${WORK}/src/gfx/pal.tim")
 set(header "${WORK}/build/gfx/pal.h")
-run_or_fail("${MAKE_TIM}" 8 256 2 "${tim}" 7)
 set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake")
 
 # The toolchain confines package search to its root, as a cross toolchain
@@ -73,7 +74,10 @@ function(expect_host_header_and_dump)
   endif()
 endfunction()
 
-expect_build("${WORK}" "the game's build" ON)
+expect_build("${WORK}" "the game's build, with the TIM it ships" ON)
+expect_host_header_and_dump()
+run_or_fail("${MAKE_TIM}" 8 256 2 "${tim}" 7)
+expect_build("${WORK}" "an 8-bit TIM" ON)
 expect_host_header_and_dump()
 expect_build("${WORK}" "nothing changed" OFF)
 
@@ -94,3 +98,85 @@ expect_build("${WORK}" "CLUT edited" ON)
 expect_host_header_and_dump()
 
 expect_broken_tim_named("${WORK}" "${tim}")
+
+# README.txt's CMake lines, as printed, with what they leave out (the first
+# two lines of a CMakeLists.txt, main.c, the TIM); the toolchain confines
+# the search, so the package is named as README.txt says for that case.
+file(READ "${root}/README.txt" readme_txt)
+string(REPLACE "\r" "" readme_txt "${readme_txt}")
+string(REGEX MATCH "In the game's CMakeLists.txt:\n\n((  [^\n]+\n)+)" block "${readme_txt}")
+string(REGEX REPLACE "(^|\n)  " "\\1" lines "${CMAKE_MATCH_1}")
+if(lines STREQUAL "")
+  message(FATAL_ERROR "README.txt has no CMake lines after \"In the game's CMakeLists.txt:\"")
+endif()
+set(game "${WORK}-readme")
+file(REMOVE_RECURSE "${game}")
+file(MAKE_DIRECTORY "${game}/src/gfx")
+file(WRITE "${game}/src/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.25)\nproject(game LANGUAGES C)\n${lines}")
+file(WRITE "${game}/src/main.c" "#include <stdio.h>
+#include \"font.h\"
+int main(void)
+{
+  size_t i;
+  printf(\"pal_x %d\\npal_y %d\\npal_w %d\\npal_h %d\\n\", font_x, font_y, font_w, font_h);
+  for (i = 0; i < sizeof font / sizeof font[0]; ++i) printf(\"0x%08lx\\n\", font[i]);
+  return 0;
+}
+")
+run_or_fail("${MAKE_TIM}" 4 16 2 "${game}/src/gfx/font.tim" 9)
+configure_downstream("${game}" ${toolchain} "-Dborven_DIR=${root}/lib/cmake/borven"
+                     "-DCMAKE_PROJECT_INCLUDE=${WORK}/launch.cmake")
+expect_build("${game}" "README.txt's CMake lines" ON)
+execute_process(COMMAND ${emulator} "${game}/build/game.exe"
+                RESULT_VARIABLE status OUTPUT_VARIABLE got)
+string(REPLACE "\r\n" "\n" got "${got}")
+expected_dump("${game}/src/gfx/font.tim" expected)
+if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
+  message(SEND_ERROR "README.txt's game (status ${status}) printed\n${got}\n"
+                     "the TIM holds\n${expected}")
+endif()
+
+# The batch file's loop, as printed, under the emulator's cmd with the ZIP's
+# bin on the PATH: a header per TIM, each the host tool's.
+string(REGEX MATCH "\n  (for %%f in [^\n]+)\n" line "${readme_txt}")
+set(loop "${CMAKE_MATCH_1}")
+set(dir "${WORK}-loop")
+file(REMOVE_RECURSE "${dir}")
+file(MAKE_DIRECTORY "${dir}/host")
+run_or_fail("${MAKE_TIM}" 4 16 1 "${dir}/font.tim" 10)
+run_or_fail("${MAKE_TIM}" 8 256 1 "${dir}/menu.tim" 11)
+file(WRITE "${dir}/loop.bat" "@echo off\r\n${loop}\r\n")
+function(run_loop status_var)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "WINEPATH=${root}/bin"
+                          ${emulator} cmd /c loop.bat
+                  WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status
+                  OUTPUT_QUIET ERROR_QUIET)
+  set(${status_var} "${status}" PARENT_SCOPE)
+endfunction()
+run_loop(status)
+foreach(name IN ITEMS font menu)
+  run_or_fail("${HOST_BORVEN}" "${dir}/${name}.tim" "${dir}/host/${name}.h" ${name})
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
+                          "${dir}/${name}.h" "${dir}/host/${name}.h"
+                  RESULT_VARIABLE differs)
+  if(loop STREQUAL "" OR NOT status EQUAL 0 OR differs)
+    message(SEND_ERROR "README.txt's loop `${loop}` (status ${status}): "
+                       "${name}.h is not the host tool's")
+  endif()
+endforeach()
+# Wine's cmd (8.0) goes on with the loop after `exit /b 1` in its body, so
+# the stop at a broken TIM is Windows' own to show.
+
+# cmd expands no wildcard: the pattern reaches borven as a name, which is
+# no file, and no TIM is touched.
+file(SHA256 "${dir}/menu.tim" before)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "WINEPATH=${root}/bin"
+                        ${emulator} cmd /c "borven *.tim pal.h pal"
+                WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status
+                OUTPUT_VARIABLE out ERROR_QUIET)
+file(SHA256 "${dir}/menu.tim" after)
+if(NOT status EQUAL 1 OR NOT out MATCHES "SOURCE FILE NOT FOUND"
+   OR NOT before STREQUAL after OR EXISTS "${dir}/pal.h")
+  message(SEND_ERROR "borven *.tim pal.h pal under cmd: status ${status}\n${out}")
+endif()

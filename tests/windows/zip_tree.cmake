@@ -1,5 +1,6 @@
 # The unzipped ZIP holds exactly the install, and its documents are a
-# Windows user's: CR LF line ends, and every message the tool prints.
+# Windows user's: CR LF line ends, every message the tool prints, and no
+# file named that the ZIP does not hold.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 find_unzipped_zip()
 
@@ -57,3 +58,56 @@ if(readme MATCHES "\\./build/borven|man borven")
   message(SEND_ERROR "README.txt speaks to Linux users: ${CMAKE_MATCH_0}")
 endif()
 expect_every_message("${readme}" "README.txt")
+
+# "What the ZIP holds" lists exactly what is there: each entry is a file or
+# folder of the ZIP, and each file of the ZIP is an entry or lies in one.
+string(REPLACE "\r" "" text "${readme}")
+string(FIND "${text}" "\nWhat the ZIP holds\n" at)
+string(SUBSTRING "${text}" ${at} -1 section)
+string(FIND "${section}" "\n\n\n" end)
+string(SUBSTRING "${section}" 0 ${end} section)
+# A backslash before a list's ; would join two entries.
+string(REPLACE "\\" "/" section "${section}")
+string(REGEX MATCHALL "\n  [^ \n][^ \n]*" entries "${section}")
+set(listed "")
+foreach(entry IN LISTS entries)
+  string(STRIP "${entry}" entry)
+  string(REGEX REPLACE "/$" "" entry "${entry}")
+  list(APPEND listed "${entry}")
+  if(NOT EXISTS "${root}/${entry}")
+    message(SEND_ERROR "README.txt lists ${entry}, which the ZIP lacks")
+  endif()
+endforeach()
+foreach(file IN LISTS found)
+  set(covered OFF)
+  foreach(entry IN LISTS listed)
+    if(file STREQUAL entry OR file MATCHES "^${entry}/")
+      set(covered ON)
+    endif()
+  endforeach()
+  if(NOT covered)
+    message(SEND_ERROR "README.txt's list lacks ${file}")
+  endif()
+endforeach()
+# Any path into the folder, anywhere in the text, names what is there; and
+# nothing points outside the ZIP for what it describes.
+string(REPLACE "\\" "/" slashed "${text}")
+string(REGEX MATCHALL "(bin|lib|libexec|share)(/[A-Za-z0-9_-]+(\\.[A-Za-z0-9]+)?)+"
+       paths "${slashed}")
+foreach(path IN LISTS paths)
+  if(NOT EXISTS "${root}/${path}")
+    message(SEND_ERROR "README.txt names ${path}, which the ZIP lacks")
+  endif()
+endforeach()
+if(text MATCHES "project's (page|README|site)|https?:|www\\.")
+  message(SEND_ERROR "README.txt points outside the ZIP: ${CMAKE_MATCH_0}")
+endif()
+foreach(wanted IN ITEMS "for %f in (*.tim) do borven"
+                        "for %%f in (*.tim) do (borven"
+                        "Get-ChildItem *.tim | ForEach-Object"
+                        "chcp 65001")
+  string(FIND "${text}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "README.txt lacks: ${wanted}")
+  endif()
+endforeach()
