@@ -12,7 +12,10 @@
 namespace {
 
 // The SSSE3 form's constants, in both lanes.
-__m256i both_lanes(__m128i pattern) { return _mm256_broadcastsi128_si256(pattern); }
+__m256i both_lanes(__m128i pattern)
+{
+  return _mm256_broadcastsi128_si256(pattern);
+}
 
 // Lines `input` and `input + 16` into `out` and `out + whole_line_chars`.
 void format_two_lines(const unsigned char* input, char* out)
@@ -33,27 +36,26 @@ void format_two_lines(const unsigned char* input, char* out)
   const __m256i first_two = _mm256_unpacklo_epi8(high, low);
   const __m256i last_two = _mm256_unpackhi_epi8(high, low);
   const __m256i head = _mm256_or_si256(
-      _mm256_shuffle_epi8(first_two,
-                          both_lanes(_mm_setr_epi8(-1, -1, 0, 1, 2, 3, 4, 5, 6,
-                                                   7, -1, -1, -1, 8, 9, 10))),
+      _mm256_shuffle_epi8(
+          first_two, both_lanes(_mm_setr_epi8(-1, -1, 0, 1, 2, 3, 4, 5, 6, 7,
+                                              -1, -1, -1, 8, 9, 10))),
       both_lanes(_mm_setr_epi8('0', 'x', 0, 0, 0, 0, 0, 0, 0, 0, ',', '0', 'x',
                                0, 0, 0)));
   const __m256i middle = _mm256_or_si256(
-      _mm256_shuffle_epi8(
-          _mm256_alignr_epi8(last_two, first_two, 11),
-          both_lanes(_mm_setr_epi8(0, 1, 2, 3, 4, -1, -1, -1, 5, 6, 7, 8, 9, 10,
-                                   11, 12))),
+      _mm256_shuffle_epi8(_mm256_alignr_epi8(last_two, first_two, 11),
+                          both_lanes(_mm_setr_epi8(0, 1, 2, 3, 4, -1, -1, -1, 5,
+                                                   6, 7, 8, 9, 10, 11, 12))),
       both_lanes(
           _mm_setr_epi8(0, 0, 0, 0, 0, ',', '0', 'x', 0, 0, 0, 0, 0, 0, 0, 0)));
   const __m256i tail = _mm256_or_si256(
-      _mm256_shuffle_epi8(last_two,
-                          both_lanes(_mm_setr_epi8(7, -1, -1, -1, 8, 9, 10, 11,
-                                                   12, 13, 14, 15, -1, -1, -1,
-                                                   -1))),
+      _mm256_shuffle_epi8(
+          last_two, both_lanes(_mm_setr_epi8(7, -1, -1, -1, 8, 9, 10, 11, 12,
+                                             13, 14, 15, -1, -1, -1, -1))),
       both_lanes(_mm_setr_epi8(0, ',', '0', 'x', 0, 0, 0, 0, 0, 0, 0, 0, ',',
                                '\r', '\n', '\t')));
   char* const second = out + whole_line_chars;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(head));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm256_castsi256_si128(head));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
                    _mm256_castsi256_si128(middle));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 31),
@@ -86,7 +88,8 @@ std::size_t format_block_avx2(const unsigned char* entries, std::size_t count,
       ends_clut ? (count - 1) / line_bytes : count / line_bytes;
   std::size_t line = 0;
   for (; line + 2 <= whole_lines; line += 2)
-    format_two_lines(entries + line * line_bytes, out + line * whole_line_chars);
+    format_two_lines(entries + line * line_bytes,
+                     out + line * whole_line_chars);
   if (line < whole_lines)
     format_one_line(entries + line * line_bytes, out + line * whole_line_chars);
   std::size_t length = whole_lines * whole_line_chars;

@@ -50,8 +50,7 @@ bool cpu_has_avx2()
   unsigned high = 0;
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
   if ((low & 6) != 6) return false;  // the system saves no YMM registers
-  return __get_cpuid_count(7, 0, &regs[0], &regs[1], &regs[2], &regs[3]) !=
-             0 &&
+  return __get_cpuid_count(7, 0, &regs[0], &regs[1], &regs[2], &regs[3]) != 0 &&
          (regs[1] & bit_AVX2) != 0;
 #endif
 }

@@ -558,10 +558,10 @@ bool target_holds_new_text(const pending_output& out)
       now.st_ctim.tv_sec == comparison.old_info.st_ctim.tv_sec &&
       now.st_ctim.tv_nsec == comparison.old_info.st_ctim.tv_nsec;
   struct stat at_name {};
-  const bool still_there =
-      ::fstatat(out.directory, out.name.c_str(), &at_name,
-                AT_SYMLINK_NOFOLLOW) == 0 &&
-      at_name.st_dev == now.st_dev && at_name.st_ino == now.st_ino;
+  const bool still_there = ::fstatat(out.directory, out.name.c_str(), &at_name,
+                                     AT_SYMLINK_NOFOLLOW) == 0 &&
+                           at_name.st_dev == now.st_dev &&
+                           at_name.st_ino == now.st_ino;
   stop_comparing(false);
   comparison.verdict = same && still_there ? 1 : 0;
   return comparison.verdict == 1;
@@ -692,8 +692,9 @@ std::FILE* open_output(const char* path)
     return open_descriptor(output, resolved.descriptor);
   if (resolved.magic) {
     if (build_step) {
-      note_cause(path, "is not a regular file: the quiet step writes "
-                       "headers to files only");
+      note_cause(path,
+                 "is not a regular file: the quiet step writes "
+                 "headers to files only");
       return nullptr;
     }
     return open_magic_link(output, resolved);

@@ -176,8 +176,9 @@ resolved_output resolve_magic_link(const std::string& path)
 {
   resolved_output result;
   if (::stat(path.c_str(), &result.magic_target) != 0) {
-    result.cause = std::string("another process's descriptor that leads "
-                               "nowhere: ") +
+    result.cause = std::string(
+                       "another process's descriptor that leads "
+                       "nowhere: ") +
                    std::strerror(errno);
     return result;
   }
@@ -185,11 +186,11 @@ resolved_output resolve_magic_link(const std::string& path)
       S_ISDIR(result.magic_target.st_mode)) {
     std::string text;
     read_link(path, text);
-    result.cause = "is a link of /proc to an open " +
-                   std::string(S_ISDIR(result.magic_target.st_mode)
-                                   ? "directory"
-                                   : "file") +
-                   " (" + text + "), which is written only through its own name";
+    result.cause =
+        "is a link of /proc to an open " +
+        std::string(S_ISDIR(result.magic_target.st_mode) ? "directory"
+                                                         : "file") +
+        " (" + text + "), which is written only through its own name";
     return result;
   }
   result.ok = true;

@@ -1035,8 +1035,9 @@ TEST_F(CliTest, AnInputHeldByAnotherProgramIsWaitedForAndNamedInUse)
       EXPECT_EQ(holder.release(), 0);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, banner_text + not_found_line);
-      EXPECT_EQ(run.err.rfind("borven: in.tim: is in use by another program: ", 0),
-                0u)
+      EXPECT_EQ(
+          run.err.rfind("borven: in.tim: is in use by another program: ", 0),
+          0u)
           << run.err;
       EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
     }

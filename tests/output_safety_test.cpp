@@ -490,11 +490,10 @@ TEST_F(OutputSafetyTest, AnotherProcesssDescriptorIsResolvedAsTheKernelDoes)
     });
     child_setup setup;
     if (!r.written)
-      setup.expected_err = "borven: " + link +
-                           ": is a link of /proc to an open file (" +
-                           (dir / "gone.txt").string() +
-                           (r.kind == 0 ? " (deleted)" : "") +
-                           "), which is written only through its own name\n";
+      setup.expected_err =
+          "borven: " + link + ": is a link of /proc to an open file (" +
+          (dir / "gone.txt").string() + (r.kind == 0 ? " (deleted)" : "") +
+          "), which is written only through its own name\n";
     const run_result run = run_borven({"in.tim", link, "pal"}, dir, setup);
     std::string piped;
     ::kill(holder, SIGKILL);
