@@ -63,6 +63,7 @@ install(FILES
   ${PROJECT_BINARY_DIR}/borven-config.cmake
   ${PROJECT_BINARY_DIR}/borven-config-version.cmake
   cmake/borven-clut-header.cmake
+  cmake/borven-palettes.cmake
   DESTINATION ${borven_package_dir})
 
 if(WIN32)
