@@ -198,15 +198,21 @@ void header()
 }
 
 // A target of the form "ratio at most goal".
+// Why a target that misses its goal misses it, printed under the table.
+std::vector<std::string> miss_reasons;
+
 void at_most(const std::string& target, const std::vector<double>& borven,
              const std::string& reference_name,
-             const std::vector<double>& reference, double goal)
+             const std::vector<double>& reference, double goal,
+             const char* why_a_miss = nullptr)
 {
   const ratio r = ratio_of(borven, reference);
+  const bool met = r.median <= goal;
   row(target, ms(median(borven)), reference_name + " " + ms(median(reference)),
       format("%.2f", r.median), spread(r),
-      ("<= " + format("%.2f", goal)).c_str(),
-      r.median <= goal ? "PASS" : "MISS");
+      ("<= " + format("%.2f", goal)).c_str(), met ? "PASS" : "MISS");
+  if (!met && why_a_miss != nullptr)
+    miss_reasons.push_back("MISS " + target + ": " + why_a_miss);
 }
 
 // A row that shows where a floor stands, with no goal of its own.
@@ -329,10 +335,17 @@ int targets(const tools& t)
   }
 
   header();
+  // The floor checks nothing; the tool's checks before it reads the input
+  // are system calls the floor does not make (bench/run counts them).
+  const char* checks =
+      "the tool's checks before the input (the same-file check, the "
+      "shared-directory rules, the write check, the new file given the old "
+      "one's mode and attributes, the TIM check) are system calls the floor "
+      "does not make; each costs microseconds on this machine";
   at_most("per call, header absent", calls[0], "atomic writer, link", calls[1],
-          1.00);
+          1.00, checks);
   at_most("per call, header existing", calls[2], "atomic writer, rename",
-          calls[3], 1.05);
+          calls[3], 1.05, checks);
   at_most("per call, modern form", calls[8], "borven, existing", calls[2],
           1.05);
   at_most("quiet step, header absent", calls[5], "borven, header absent",
@@ -360,6 +373,9 @@ int targets(const tools& t)
         to_file[1]);
   shown("borven per call, header absent", calls[0], "/bin/true", calls[4]);
   shown("borven per call, existing", calls[2], "/bin/true", calls[4]);
+  if (!miss_reasons.empty()) std::printf("\n");
+  for (const std::string& reason : miss_reasons)
+    std::printf("%s\n", reason.c_str());
   return 0;
 }
 

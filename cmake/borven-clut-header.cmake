@@ -4,7 +4,7 @@
 #
 # borven_clut_header(TIM <file.tim> [OUTPUT <header>] [LABEL <name>]
 #                    [OUTPUT_VARIABLE <var>] [TARGET <name>]
-#                    [OPTIONS <borven option>...] [SPLIT])
+#                    [OPTIONS <borven option>...] [SPLIT] [PREVIEW])
 #   One header, and a custom target (borven_<label> unless TARGET is given)
 #   that targets of any directory can depend on. LABEL defaults to the TIM's
 #   stem with - and . made _, OUTPUT to <stem>.h in the current binary
@@ -14,7 +14,8 @@
 # borven_target_clut_headers(<target> <PRIVATE|PUBLIC|INTERFACE>
 #                            [TIMS <file.tim>...]
 #                            [LABELS <file.tim> <label>...]
-#                            [OPTIONS <borven option>...] [SPLIT])
+#                            [OPTIONS <borven option>...] [SPLIT]
+#                            [PREVIEW])
 #   A header for each TIM, with the defaults above or the label that LABELS
 #   pairs with it, made before <target> is compiled, its directory on
 #   <target>'s include path with that scope; with SPLIT the definitions are
@@ -26,6 +27,13 @@
 # give none (OPTIONS replace it, an empty OPTIONS too). The custom target
 # borven_headers, outside ALL, makes every header of the build.
 # BORVEN_VERBOSE set to ON shows the tool's text for every run.
+#
+# PREVIEW, or BORVEN_PREVIEW set to ON for the calls that read it, also
+# makes each TIM's picture, <stem>.svg beside its header, held by the call's
+# custom target (its headers then by <that target>_headers_only, the one
+# borven_headers waits for). The custom target borven_palettes, outside ALL,
+# writes borven_palettes.html at the top of the build tree: every preview of
+# the build, grouped by the TIM's directory.
 include_guard(GLOBAL)
 # Sets `problem_var` to what keeps `label` from being a C identifier, or to
 # "", and `valid_var` to one that would do, `fallback` for an empty label.
@@ -143,11 +151,14 @@ endfunction()
 # the user called in messages, `SITE` its file and line). Sets
 # `<out>_header` to the header's full path, `<out>_owner` to the custom
 # target that holds its rule (OWNER, or one named as borven_clut_header
-# names it), `<out>_new` to whether this call made the rule, so that the
-# caller makes that target hold it; `<out>_label` and `<out>_tim` to what it
-# was made with, and with SPLIT `<out>_definition` to the .c file.
+# names it, or with PREVIEW that name's <name>_headers_only), `<out>_target`
+# to the call's own custom target (OWNER, or that name), `<out>_new` to
+# whether this call made the rule, so that the caller makes that target hold
+# it; `<out>_label`, `<out>_tim` and `<out>_strict` (whether --strict is
+# among the options) to what it was made with, and with SPLIT
+# `<out>_definition` to the .c file.
 function(_borven_header_rule caller out)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "REUSE;SPLIT"
+  cmake_parse_arguments(PARSE_ARGV 2 arg "REUSE;SPLIT;PREVIEW"
                         "OUTPUT;TIM;LABEL;TARGET;OWNER;SITE" "OPTIONS")
   # An empty value given (LABEL "") is not one left out: only the latter
   # gets the default.
@@ -181,6 +192,10 @@ function(_borven_header_rule caller out)
     set(whence BORVEN_OPTIONS)
   endif()
   _borven_check_options(${caller} ${whence} "${options}")
+  set(strict OFF)
+  if("--strict" IN_LIST options)
+    set(strict ON)
+  endif()
   set(definition_options "${options}")
   list(REMOVE_ITEM definition_options --extern)
   set(header_options "${options}")
@@ -266,9 +281,11 @@ function(_borven_header_rule caller out)
       get_property(made_definition GLOBAL PROPERTY "${key}:definition")
       set(${out}_header "${header}" PARENT_SCOPE)
       set(${out}_owner "${made_owner}" PARENT_SCOPE)
+      set(${out}_target "${arg_OWNER}" PARENT_SCOPE)
       set(${out}_new OFF PARENT_SCOPE)
       set(${out}_label "${label}" PARENT_SCOPE)
       set(${out}_tim "${tim}" PARENT_SCOPE)
+      set(${out}_strict ${strict} PARENT_SCOPE)
       set(${out}_definition "${made_definition}" PARENT_SCOPE)
       return()
     endif()
@@ -283,6 +300,7 @@ function(_borven_header_rule caller out)
 
   if(arg_OWNER)
     set(target "${arg_OWNER}")
+    set(owner "${arg_OWNER}")
   else()
     if("TARGET" IN_LIST given)
       set(target "${arg_TARGET}")
@@ -299,6 +317,15 @@ function(_borven_header_rule caller out)
                           "which exists already; give it a TARGET <name>")
     endif()
     set_property(GLOBAL PROPERTY "_borven_target:${target}" "${call}")
+    set(owner "${target}")
+    if(arg_PREVIEW)
+      set(owner "${target}_headers_only")
+      if(TARGET "${owner}")
+        message(FATAL_ERROR "${caller}: ${call} needs the target ${owner} "
+                            "for its header, which exists already; give it "
+                            "a TARGET <name>")
+      endif()
+    endif()
   endif()
   set(definition "")
   if(arg_SPLIT)
@@ -306,7 +333,7 @@ function(_borven_header_rule caller out)
   endif()
   set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
   set_property(GLOBAL PROPERTY "${key}:label" "${label}")
-  set_property(GLOBAL PROPERTY "${key}:owner" "${target}")
+  set_property(GLOBAL PROPERTY "${key}:owner" "${owner}")
   set_property(GLOBAL PROPERTY "${key}:options" "${shown_options}")
   set_property(GLOBAL PROPERTY "${key}:site" "${arg_SITE}")
   set_property(GLOBAL PROPERTY "${key}:definition" "${definition}")
@@ -315,18 +342,7 @@ function(_borven_header_rule caller out)
   cmake_path(GET header PARENT_PATH header_dir)
   file(MAKE_DIRECTORY "${header_dir}")
 
-  set(step_options "")
-  if(BORVEN_VERBOSE)
-    list(APPEND step_options --verbose)
-  endif()
-  # Ninja looks at an output's time stamp again after its rule ran (CMake
-  # gives custom commands restat), so an unchanged header left untouched
-  # spares every includer a compile. make would rather run the rule again on
-  # every build while the TIM is newer: there the header is written anyway,
-  # and its one includer is compiled once.
-  if(NOT CMAKE_GENERATOR MATCHES "Ninja")
-    list(APPEND step_options --always-write)
-  endif()
+  _borven_step_options(step_options)
   # Naming the tools' targets in DEPENDS makes a new build of the tool, or a
   # newly installed one, regenerate the header as an edited TIM does; the
   # step holds the same core as the tool, and both are installed together.
@@ -341,7 +357,7 @@ function(_borven_header_rule caller out)
   # the rule too; made to wait for the custom target, they never run it at
   # the same time as it (the Makefile generator would).
   cmake_language(EVAL CODE "
-    cmake_language(DEFER CALL _borven_order_consumers [[${header}]] [[${target}]])")
+    cmake_language(DEFER CALL _borven_order_consumers [[${header}]] [[${owner}]])")
   if(arg_SPLIT)
     cmake_path(GET definition FILENAME definition_name)
     add_custom_command(
@@ -353,15 +369,151 @@ function(_borven_header_rule caller out)
       VERBATIM)
     cmake_language(EVAL CODE "
       cmake_language(DEFER CALL _borven_order_consumers [[${definition}]]
-                     [[${target}]])")
+                     [[${owner}]])")
   endif()
 
   set(${out}_header "${header}" PARENT_SCOPE)
-  set(${out}_owner "${target}" PARENT_SCOPE)
+  set(${out}_owner "${owner}" PARENT_SCOPE)
+  set(${out}_target "${target}" PARENT_SCOPE)
   set(${out}_new ON PARENT_SCOPE)
   set(${out}_label "${label}" PARENT_SCOPE)
   set(${out}_tim "${tim}" PARENT_SCOPE)
+  set(${out}_strict ${strict} PARENT_SCOPE)
   set(${out}_definition "${definition}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to the quiet step's own options for this build.
+function(_borven_step_options out_var)
+  set(step_options "")
+  if(BORVEN_VERBOSE)
+    list(APPEND step_options --verbose)
+  endif()
+  # Ninja looks at an output's time stamp again after its rule ran (CMake
+  # gives custom commands restat), so an unchanged header left untouched
+  # spares every includer a compile. make would rather run the rule again on
+  # every build while the TIM is newer: there the header is written anyway,
+  # and its one includer is compiled once.
+  if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+    list(APPEND step_options --always-write)
+  endif()
+  set(${out_var} "${step_options}" PARENT_SCOPE)
+endfunction()
+
+# The rule for the picture of `header`'s CLUT, <stem>.svg beside it, made
+# from `tim` (`given` as the call named it) by the header's step; `target`
+# is the custom target that will hold it. Sets `out_var` to the picture when
+# this call made the rule, or to "" when an earlier call did, and `wait_var`
+# to that call's target.
+function(_borven_preview_rule caller header tim given label strict target
+         out_var wait_var)
+  cmake_path(REPLACE_EXTENSION header LAST_ONLY .svg OUTPUT_VARIABLE svg)
+  set(key "_borven_preview:${svg}")
+  get_property(made_target GLOBAL PROPERTY "${key}:target")
+  if(made_target)
+    set(${out_var} "" PARENT_SCOPE)
+    set(${wait_var} "${made_target}" PARENT_SCOPE)
+    return()
+  endif()
+  if(svg STREQUAL header)
+    message(FATAL_ERROR "${caller}: the header ${header} would be its own "
+                        "preview; give it an OUTPUT that does not end in .svg")
+  endif()
+  _borven_step_options(step_options)
+  # The tool refuses the C text's options with another format.
+  set(preview_options --format=svg)
+  if(strict)
+    list(APPEND preview_options --strict)
+  endif()
+  cmake_path(GET svg FILENAME svg_name)
+  add_custom_command(
+    OUTPUT "${svg}"
+    COMMAND borven::quiet ${step_options} ${preview_options}
+            "${tim}" "${svg}" "${label}"
+    DEPENDS "${tim}" borven::borven borven::quiet
+    COMMENT "Generating ${svg_name} from ${given}"
+    VERBATIM)
+  set_property(GLOBAL PROPERTY "${key}:target" "${target}")
+  set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
+  set_property(GLOBAL PROPERTY "${key}:label" "${label}")
+  get_property(svgs GLOBAL PROPERTY _borven_previews)
+  if(NOT svgs)
+    cmake_language(EVAL CODE "
+      cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+                     CALL _borven_palettes_page)")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _borven_previews "${svg}")
+  set(${out_var} "${svg}" PARENT_SCOPE)
+  set(${wait_var} "" PARENT_SCOPE)
+endfunction()
+
+# At the end of the top directory: borven_palettes, whose page shows every
+# preview of the build. The script reads the TIMs' geometry and the
+# pictures' warnings when it runs, so the page follows them; the list it is
+# given, rewritten only when it changes, follows the build's previews.
+function(_borven_palettes_page)
+  get_property(svgs GLOBAL PROPERTY _borven_previews)
+  set(page "${CMAKE_BINARY_DIR}/borven_palettes.html")
+  # Sorted by directory, then name: "\n" sorts before any character of a
+  # name, so a directory's TIMs are not split by its subdirectories'.
+  set(keys "")
+  set(i 0)
+  foreach(svg IN LISTS svgs)
+    get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${tim}" NORMALIZE in_source)
+    set(shown "${tim}")
+    if(in_source)
+      cmake_path(RELATIVE_PATH shown BASE_DIRECTORY "${CMAKE_SOURCE_DIR}")
+    endif()
+    cmake_path(GET shown PARENT_PATH directory)
+    cmake_path(GET shown FILENAME name)
+    list(APPEND keys "${directory}\n${name}\n${i}")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  list(SORT keys)
+  set(entries "")
+  set(tims "")
+  set(targets "")
+  foreach(sort_key IN LISTS keys)
+    string(REGEX REPLACE "^.*\n" "" i "${sort_key}")
+    list(GET svgs ${i} svg)
+    get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
+    get_property(label GLOBAL PROPERTY "_borven_preview:${svg}:label")
+    get_property(target GLOBAL PROPERTY "_borven_preview:${svg}:target")
+    string(REGEX MATCH "^[^\n]*" directory "${sort_key}")
+    if(directory STREQUAL "")
+      set(directory ".")
+    endif()
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${tim}" NORMALIZE in_source)
+    set(shown "${tim}")
+    if(in_source)
+      cmake_path(RELATIVE_PATH shown BASE_DIRECTORY "${CMAKE_SOURCE_DIR}")
+    endif()
+    foreach(field IN ITEMS directory shown tim svg label)
+      if("${${field}}" MATCHES "]==]")
+        message(FATAL_ERROR "borven_palettes: ${${field}} holds ]==], which "
+                            "the page's list cannot")
+      endif()
+    endforeach()
+    string(APPEND entries "borven_palette([==[${directory}]==] "
+           "[==[${shown}]==] [==[${tim}]==] [==[${svg}]==] [==[${label}]==])\n")
+    list(APPEND tims "${tim}")
+    list(APPEND targets "${target}")
+  endforeach()
+  list(REMOVE_DUPLICATES targets)
+  set(list_file "${CMAKE_BINARY_DIR}/CMakeFiles/borven_palettes.list.cmake")
+  file(CONFIGURE OUTPUT "${list_file}" CONTENT "@entries@" @ONLY)
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/borven-palettes.cmake")
+  add_custom_command(
+    OUTPUT "${page}"
+    COMMAND "${CMAKE_COMMAND}" "-DLIST=${list_file}" "-DPAGE=${page}"
+            -P "${script}"
+    DEPENDS "${script}" "${list_file}" ${svgs} ${tims}
+    COMMENT "Writing borven_palettes.html"
+    VERBATIM)
+  # The pictures' rules live in their own directories: the targets that
+  # hold them are waited for, then their files are looked at.
+  add_custom_target(borven_palettes DEPENDS "${page}")
+  add_dependencies(borven_palettes ${targets})
 endfunction()
 
 # At the end of the directory of a call whose TIM did not exist: a rule for
@@ -418,7 +570,7 @@ endfunction()
 
 function(borven_clut_header)
   set(caller borven_clut_header)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "SPLIT" "OUTPUT_VARIABLE" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "SPLIT;PREVIEW" "OUTPUT_VARIABLE" "")
   set(rule_args "")
   set(skip OFF)
   foreach(i RANGE ${ARGC})
@@ -428,7 +580,7 @@ function(borven_clut_header)
       set(skip OFF)
     elseif("${ARGV${i}}" STREQUAL "OUTPUT_VARIABLE")
       set(skip ON)
-    else()
+    elseif(NOT "${ARGV${i}}" STREQUAL "PREVIEW")
       list(APPEND rule_args "${ARGV${i}}")
     endif()
   endforeach()
@@ -438,16 +590,28 @@ function(borven_clut_header)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${rule_UNPARSED_ARGUMENTS}")
   endif()
+  set(preview OFF)
+  if(arg_PREVIEW OR BORVEN_PREVIEW)
+    set(preview ON)
+    list(APPEND rule_args PREVIEW)
+  endif()
   cmake_path(GET rule_TIM FILENAME tim_name)
   _borven_call_site(${caller} "${tim_name}" site)
   _borven_header_rule(${caller} made ${rule_args} SITE "${site}")
   add_custom_target("${made_owner}" DEPENDS "${made_header}"
                     ${made_definition})
   _borven_add_to_all_headers("${made_owner}")
+  if(preview)
+    _borven_preview_rule(${caller} "${made_header}" "${made_tim}"
+                         "${rule_TIM}" "${made_label}" ${made_strict}
+                         "${made_target}" svg wait)
+    add_custom_target("${made_target}" DEPENDS ${svg})
+    add_dependencies("${made_target}" "${made_owner}")
+  endif()
   if(arg_SPLIT)
     # Compiled here, where the definition's rule is; a target linking it
     # gets the object, the header's directory and the wait for the header.
-    set(objects "${made_owner}_definition")
+    set(objects "${made_target}_definition")
     if(TARGET "${objects}")
       message(FATAL_ERROR "${caller}: the target ${objects}, for the "
                           "definition of ${made_header}, exists already; give "
@@ -465,7 +629,8 @@ endfunction()
 
 function(borven_target_clut_headers target scope)
   set(caller borven_target_clut_headers)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "SPLIT" "" "TIMS;LABELS;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SPLIT;PREVIEW" ""
+                        "TIMS;LABELS;OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -533,6 +698,12 @@ function(borven_target_clut_headers target scope)
   string(LENGTH "borven_${safe}_headers" length)
   string(SUBSTRING "${holder}" ${length} -1 suffix)
   set(objects "borven_${safe}_definitions${suffix}")
+  set(preview OFF)
+  set(header_holder "${holder}")
+  if(arg_PREVIEW OR BORVEN_PREVIEW)
+    set(preview ON)
+    _borven_free_name("${holder}_headers_only" header_holder)
+  endif()
   set(pass_on "")
   if(arg_SPLIT)
     list(APPEND pass_on SPLIT)
@@ -550,13 +721,21 @@ function(borven_target_clut_headers target scope)
   set(header_dirs "")
   set(made_labels "")
   set(made_tims "")
+  set(previews "")
+  set(preview_waits "")
   foreach(tim label IN ZIP_LISTS tims labels)
     set(label_args "")
     if(NOT label STREQUAL made_from_name)
       set(label_args LABEL "${label}")
     endif()
     _borven_header_rule(${caller} made REUSE TIM "${tim}" ${label_args}
-                        OWNER "${holder}" SITE "${site}" ${pass_on})
+                        OWNER "${header_holder}" SITE "${site}" ${pass_on})
+    if(preview)
+      _borven_preview_rule(${caller} "${made_header}" "${made_tim}" "${tim}"
+                           "${made_label}" ${made_strict} "${holder}" svg wait)
+      list(APPEND previews ${svg})
+      list(APPEND preview_waits ${wait})
+    endif()
     list(APPEND headers "${made_header}")
     list(APPEND made_labels "${made_label}")
     list(APPEND made_tims "${made_tim}")
@@ -587,15 +766,21 @@ function(borven_target_clut_headers target scope)
   # (or by the one of the call that made it first): the target waits for it
   # and is never given a header as a source, so no second copy of a rule
   # exists for the Makefile generators to run as well.
-  add_custom_target("${holder}" DEPENDS ${outputs})
+  add_custom_target("${header_holder}" DEPENDS ${outputs})
   if(waits)
-    add_dependencies("${holder}" ${waits})
+    add_dependencies("${header_holder}" ${waits})
   endif()
-  _borven_add_to_all_headers("${holder}")
+  _borven_add_to_all_headers("${header_holder}")
+  if(preview)
+    # The previews' rules, by the same token, in the call's own target.
+    list(REMOVE_DUPLICATES preview_waits)
+    add_custom_target("${holder}" DEPENDS ${previews})
+    add_dependencies("${holder}" "${header_holder}" ${preview_waits})
+  endif()
   if(definitions)
     # Compiled here, where their rules are.
     add_library("${objects}" OBJECT ${definitions})
-    add_dependencies("${objects}" "${holder}")
+    add_dependencies("${objects}" "${header_holder}")
     list(APPEND object_libraries "${objects}")
     foreach(header IN LISTS new_headers)
       set_property(GLOBAL PROPERTY "_borven_header:${header}:objects"

@@ -45,7 +45,7 @@ endif()
 # reference keeps its place below the README, where the README's links
 # find it.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES doc/reference.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(FILES doc/reference.md doc/sample8.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 # A small game to start from, with a TIM so that it builds as installed, a
 # toolchain file for Debian's mipsel gcc, and the samples the README runs.
 set(borven_examples_dir ${CMAKE_INSTALL_DATADIR}/borven/examples)
@@ -74,6 +74,7 @@ install(FILES
   ${PROJECT_BINARY_DIR}/borven-config.cmake
   ${PROJECT_BINARY_DIR}/borven-config-version.cmake
   cmake/borven-clut-header.cmake
+  cmake/borven-palettes.cmake
   DESTINATION ${borven_package_dir})
 
 if(WIN32)

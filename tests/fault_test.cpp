@@ -261,7 +261,7 @@ TEST_F(FaultTest, QuietStepStatusIsTheHeadersUnderSignalsAtRandomMoments)
   int kept = 0;
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGXFSZ}) {
     for (const bool group : {false, true}) {
-      for (int run = 0; run < 12; ++run) {
+      for (int run = 0; run < 20; ++run) {
         const std::string name =
             std::string("out-") + std::to_string(signal_number) +
             (group ? "-group-" : "-pid-") + std::to_string(run) + ".h";

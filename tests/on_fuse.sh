@@ -68,6 +68,8 @@ bindfs)
   )
   fault_cases+=(
     FaultTest.KilledMidwayLeavesTheOldOutputAndNoTemporary
+    FaultTest.QuietStepKilledMidwayLeavesTheOldOutputAndNoTemporary
+    FaultTest.QuietStepStatusIsTheHeadersUnderSignalsAtRandomMoments
     # Skips itself here: SIGKILL is only promised to leave nothing where
     # the file system holds unnamed files.
     FaultTest.SigkillMidwayLeavesTheOldOutputAndNoTemporary

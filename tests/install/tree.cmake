@@ -15,6 +15,7 @@ endif()
 foreach(pair IN ITEMS "${BUILD_DIR}/doc/borven.1;share/man/man1/borven.1"
                       "${SOURCE_DIR}/README.md;share/doc/borven/README.md"
                       "${SOURCE_DIR}/doc/reference.md;share/doc/borven/doc/reference.md"
+                      "${SOURCE_DIR}/doc/sample8.svg;share/doc/borven/doc/sample8.svg"
                       "${SOURCE_DIR}/LICENSE;share/doc/borven/LICENSE"
                       "${SOURCE_DIR}/examples/sample4.tim;share/borven/examples/sample4.tim"
                       "${SOURCE_DIR}/examples/sample8.tim;share/borven/examples/sample8.tim"

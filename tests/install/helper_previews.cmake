@@ -1,0 +1,244 @@
+# Previews: PREVIEW on a call of either helper, BORVEN_PREVIEW in a directory
+# or the cache. With each generator at hand, each SVG is made beside its
+# header and holds what borven --format=svg writes; borven_headers makes no
+# SVG; a consumer's build makes its previews; borven_palettes' page has one
+# picture per preview, links that resolve, escaped names and the warnings.
+# Under Ninja an unchanged picture is left untouched after a pixel-only
+# edit, and --strict, alone of the call's options, reaches the preview run.
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+file(REMOVE_RECURSE "${WORK}")
+
+set(generators "${GENERATOR}")
+foreach(other IN ITEMS Ninja "Unix Makefiles")
+  if(NOT other STREQUAL GENERATOR AND NOT (other STREQUAL "Ninja" AND SKIP_NINJA))
+    list(APPEND generators "${other}")
+  endif()
+endforeach()
+
+set(src "${WORK}/src")
+file(WRITE "${src}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(previews LANGUAGES C)
+find_package(borven CONFIG REQUIRED)
+add_executable(game main.c)
+add_subdirectory(gfx)
+add_subdirectory(a&b)
+")
+file(WRITE "${src}/main.c" "#include \"x&y.h\"
+int main(void) { return (int)(sizeof x_y / sizeof x_y[0]) == 0; }
+")
+file(WRITE "${src}/gfx/CMakeLists.txt" "borven_clut_header(TIM font.tim PREVIEW
+                   OPTIONS --strict --lf --type=uint16 --const)
+borven_clut_header(TIM \"odd<name>.tim\" OUTPUT odd.h LABEL odd PREVIEW)
+borven_target_clut_headers(game PRIVATE TIMS menu.tim)
+")
+file(WRITE "${src}/a&b/CMakeLists.txt" "set(BORVEN_PREVIEW ON)
+borven_target_clut_headers(game PRIVATE LABELS x&y.tim x_y
+                           OPTIONS --const --static --lf)
+")
+# path | make_tim arguments, by commas | header (also the SVG's stem) in the build tree |
+# the call's options as the page's check runs them | previewed without the
+# cache variable
+set(tims
+    "gfx/font.tim|4,16,1|gfx/font|--strict|ON"
+    "gfx/odd<name>.tim|4,16,2|gfx/odd||ON"
+    "gfx/menu.tim|4,16,1|gfx/menu||OFF"
+    "a&b/x&y.tim|8,256,1|a&b/x&y||ON")
+set(seed 60)
+foreach(row IN LISTS tims)
+  string(REPLACE "|" ";" row "${row}")
+  string(REPLACE "," ";" row "${row}")
+  list(GET row 0 path)
+  list(SUBLIST row 1 3 shape)
+  math(EXPR seed "${seed} + 1")
+  run_or_fail("${MAKE_TIM}" ${shape} "${src}/${path}" ${seed})
+endforeach()
+
+# Sends an error unless the page of `build` shows exactly the previews of
+# `previewed` (paths as in the rows) with names escaped, links that resolve,
+# no script and no external reference.
+function(check_page build what previewed)
+  set(page "${build}/borven_palettes.html")
+  if(NOT EXISTS "${page}")
+    message(SEND_ERROR "${what}: no borven_palettes.html")
+    return()
+  endif()
+  file(READ "${page}" html)
+  string(REGEX MATCHALL "<img src=\"[^\"]*\"" images "${html}")
+  list(LENGTH images count)
+  list(LENGTH previewed wanted)
+  if(NOT count EQUAL wanted)
+    message(SEND_ERROR "${what}: ${count} pictures on the page, not "
+                       "${wanted}:\n${html}")
+  endif()
+  foreach(image IN LISTS images)
+    string(REGEX REPLACE "^<img src=\"(.*)\"$" "\\1" link "${image}")
+    # Percent-escapes decoded by hand: the links use no other.
+    string(REPLACE "%26" "&" file "${link}")
+    string(REPLACE "%3C" "<" file "${file}")
+    string(REPLACE "%3E" ">" file "${file}")
+    if(link MATCHES "^/|:" OR file MATCHES "%" OR NOT EXISTS "${build}/${file}")
+      message(SEND_ERROR "${what}: the link ${link} resolves to no file")
+    endif()
+  endforeach()
+  foreach(path IN LISTS previewed)
+    set(escaped "${path}")
+    string(REPLACE "&" "&amp;" escaped "${escaped}")
+    string(REPLACE "<" "&lt;" escaped "${escaped}")
+    string(REPLACE ">" "&gt;" escaped "${escaped}")
+    string(FIND "${html}" "<code>${escaped}</code>" at)
+    string(FIND "${html}" "${path}" raw)
+    if(at EQUAL -1 OR (NOT raw EQUAL -1 AND NOT path STREQUAL escaped))
+      message(SEND_ERROR "${what}: the page lacks ${escaped}, or shows "
+                         "${path} unescaped")
+    endif()
+  endforeach()
+  foreach(heading IN ITEMS "<h2>a&amp;b</h2>" "<h2>gfx</h2>"
+                           "CLUT x 0, y 480, w 16, h 2; 32 entries, 4-bit")
+    string(FIND "${html}" "${heading}" at)
+    if(at EQUAL -1)
+      message(SEND_ERROR "${what}: the page lacks ${heading}")
+    endif()
+  endforeach()
+  if(html MATCHES "<script|<link|<iframe|https?:|file:|src=\"/")
+    message(SEND_ERROR "${what}: the page refers outside itself: "
+                       "${CMAKE_MATCH_0}")
+  endif()
+endfunction()
+
+foreach(generator IN LISTS generators)
+  foreach(cache IN ITEMS OFF ON)
+    set(build "${WORK}/build")
+    set(what "${generator}, BORVEN_PREVIEW=${cache} in the cache")
+    file(REMOVE_RECURSE "${build}")
+    set(cache_args "")
+    if(cache)
+      set(cache_args -DBORVEN_PREVIEW=ON)
+    endif()
+    run_or_fail("${CMAKE_COMMAND}" -G "${generator}" -S "${src}" -B "${build}"
+                "-DCMAKE_PREFIX_PATH=${PREFIX}" ${cache_args})
+    run_or_fail("${CMAKE_COMMAND}" --build "${build}" --target borven_headers)
+    file(GLOB_RECURSE svgs "${build}/*.svg")
+    if(svgs)
+      message(SEND_ERROR "${what}: borven_headers made ${svgs}")
+    endif()
+    # The game waits for a&b's call, whose target holds its preview.
+    run_or_fail("${CMAKE_COMMAND}" --build "${build}" --parallel 4)
+    if(NOT EXISTS "${build}/a&b/x&y.svg" OR EXISTS "${build}/gfx/font.svg")
+      message(SEND_ERROR "${what}: the game's build did not make a&b/x&y.svg, "
+                         "or made gfx/font.svg, which it does not wait for")
+    endif()
+    run_or_fail("${CMAKE_COMMAND}" --build "${build}" --target borven_palettes)
+    set(previewed "")
+    foreach(row IN LISTS tims)
+      string(REPLACE "|" ";" row "${row}")
+    string(REPLACE "," ";" row "${row}")
+      list(GET row 0 path)
+      list(GET row 4 header)
+      list(GET row 5 options)
+      list(GET row 6 by_call)
+      set(svg "${build}/${header}.svg")
+      if(NOT by_call AND NOT cache)
+        if(EXISTS "${svg}")
+          message(SEND_ERROR "${what}: ${header}.svg made without PREVIEW")
+        endif()
+        continue()
+      endif()
+      list(APPEND previewed "${path}")
+      cmake_path(GET header STEM label)
+      if(label STREQUAL "x&y")
+        set(label x_y)
+      endif()
+      set(expected "${WORK}/expected.svg")
+      run_or_fail("${PREFIX}/bin/borven" --format=svg ${options}
+                  "${src}/${path}" "${expected}" "${label}")
+      file(READ "${expected}" want HEX)
+      set(got "(none)")
+      if(EXISTS "${svg}")
+        file(READ "${svg}" got HEX)
+      endif()
+      if(NOT got STREQUAL want OR NOT EXISTS "${build}/${header}.h")
+        message(SEND_ERROR "${what}: ${header}.svg is not what borven "
+                           "--format=svg writes, or ${header}.h is missing")
+      endif()
+    endforeach()
+    check_page("${build}" "${what}" "${previewed}")
+  endforeach()
+
+  if(generator STREQUAL "Ninja")
+    # A pixel-only edit: the preview's rule runs, and leaves the picture as
+    # it was, time stamp included. The 4-bit TIM's pixels start at byte 64.
+    modified_time("${build}/gfx/font.svg" svg_before)
+    edit_pixels("${src}/gfx/font.tim" 66)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}"
+                            --target borven_palettes
+                    RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+    modified_time("${build}/gfx/font.svg" svg_after)
+    string(FIND "${log}" "Generating font.svg from font.tim" ran)
+    if(NOT status EQUAL 0 OR ran EQUAL -1 OR NOT svg_before STREQUAL svg_after)
+      message(SEND_ERROR "Ninja, pixel edit: status ${status}, font.svg "
+                         "${svg_before} then ${svg_after}\n${log}")
+    endif()
+  endif()
+
+  # --strict and --format=svg on the preview's command, none of the rest.
+  if(generator STREQUAL "Ninja")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E chdir "${build}"
+                            ninja -t commands gfx/font.svg
+                    OUTPUT_VARIABLE commands COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    file(READ "${build}/gfx/CMakeFiles/borven_font.dir/build.make" commands)
+  endif()
+  string(REGEX MATCH "[^\n]*borven-quiet[^\n]*font\\.svg[^\n]*" command
+         "${commands}")
+  if(NOT command MATCHES " --format=svg --strict "
+     OR command MATCHES "--lf|--type|--const|--static|--extern")
+    message(SEND_ERROR "${generator}: the preview runs as\n${command}")
+  endif()
+
+  # A CLUT at x 8: the preview's own command, run as the build has it,
+  # refuses it with --strict (the build would not start it, the header's
+  # run having failed first) and writes the picture without; the page then
+  # shows the warning of a TIM without --strict.
+  foreach(tim IN ITEMS gfx/font.tim a&b/x&y.tim)
+    execute_process(
+      COMMAND sh -c "printf '\\010' | dd of='${src}/${tim}' bs=1 seek=12 conv=notrunc 2>/dev/null"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  file(REMOVE "${build}/gfx/font.svg")
+  string(STRIP "${command}" command)
+  execute_process(COMMAND sh -c "${command}" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  string(FIND "${log}" "*** ERROR: CLUT OUTSIDE WHAT THE GPU CAN USE!!!" refused)
+  if(status EQUAL 0 OR refused EQUAL -1 OR EXISTS "${build}/gfx/font.svg")
+    message(SEND_ERROR "${generator}, --strict: status ${status}, no refusal "
+                       "or a picture made:\n${log}")
+  endif()
+  string(REPLACE " --strict " " " lenient "${command}")
+  execute_process(COMMAND sh -c "${lenient}" RESULT_VARIABLE status
+                  OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(NOT status EQUAL 0 OR NOT EXISTS "${build}/gfx/font.svg")
+    message(SEND_ERROR "${generator}, without --strict: status ${status}, "
+                       "no picture:\n${log}")
+  endif()
+  # The page follows a TIM's new geometry and warning.
+  run_or_fail("${MAKE_TIM}" 4 16 1 "${src}/gfx/font.tim" 61)
+  run_or_fail("${CMAKE_COMMAND}" --build "${build}" --target borven_palettes)
+  file(READ "${build}/borven_palettes.html" page)
+  string(FIND "${page}" "CLUT x 8, y 480, w 256, h 1; 256 entries, 8-bit" moved)
+  string(FIND "${page}" "<li>CLUT x 8 is not a multiple of 16: the GPU will read it from x 0</li>" warned)
+  if(moved EQUAL -1 OR warned EQUAL -1)
+    message(SEND_ERROR "${generator}: the page lacks x&y's new x or its "
+                       "warning:\n${page}")
+  endif()
+  # The TIMs as they were made, for the next generator.
+  set(seed 60)
+  foreach(row IN LISTS tims)
+    string(REPLACE "|" ";" row "${row}")
+    string(REPLACE "," ";" row "${row}")
+    list(GET row 0 path)
+    list(SUBLIST row 1 3 shape)
+    math(EXPR seed "${seed} + 1")
+    run_or_fail("${MAKE_TIM}" ${shape} "${src}/${path}" ${seed})
+  endforeach()
+endforeach()
