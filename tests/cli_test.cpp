@@ -1841,6 +1841,9 @@ TEST_F(CliTest, NamesAndLabelsAreEscapedInSvgAndJson)
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
+    // Windows takes no "<" in a name, and the tool there gets names as the
+    // system's UTF-16, where no stray byte can be: those rows are POSIX's.
+    if (windows_tool() && r.tim != "in.tim") continue;
     fs::remove_all(dir);
     fs::create_directory(dir);
     write_file(dir / r.tim, tim_bytes(valid_tim(clut_4bit, 16, 1)));
