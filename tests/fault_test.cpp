@@ -152,7 +152,8 @@ const std::string quiet_program = BORVEN_QUIET;
 // Feeds the tool (or the quiet build step, which runs it) half of a large
 // CLUT through a FIFO, waits until it has written text for that half, and
 // stops it with `signal_number`.
-void kill_midway(const fs::path& dir, int signal_number, bool quiet = false)
+void kill_midway(const fs::path& dir, int signal_number, bool quiet = false,
+                 const char* format = "c")
 {
   const tim_fields tim = valid_tim(clut_8bit, 256, 512);  // 128 Ki entries
   const bytes input = tim_bytes(tim);
@@ -163,10 +164,10 @@ void kill_midway(const fs::path& dir, int signal_number, bool quiet = false)
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   child_setup setup;
   setup.descriptors = {{1, null_fd}, {2, null_fd}};
-  const pid_t child =
-      start_child({quiet ? quiet_program : tool().binary.string(), "in.fifo",
-                   "out.h", "pal"},
-                  dir, setup);
+  const pid_t child = start_child(
+      {quiet ? quiet_program : tool().binary.string(),
+       std::string("--format=") + format, "in.fifo", "out.h", "pal"},
+      dir, setup);
   ::close(null_fd);
   ASSERT_GT(child, 0);
   const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
@@ -175,7 +176,8 @@ void kill_midway(const fs::path& dir, int signal_number, bool quiet = false)
   bool midway = false;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(midway = open_output_size(child) >= first_half) &&
+  // Half of the half: a raw CLUT is no larger than its input.
+  while (!(midway = open_output_size(child) >= first_half / 2) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(midway) << "the tool's output never grew to half its size";
@@ -223,6 +225,21 @@ TEST_F(FaultTest, KilledMidwayLeavesTheOldOutputAndNoTemporary)
     kill_midway(dir, signal_number);
     EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "out.h"}));
+  }
+}
+
+// Every form of the output is the one output: a picture, a JSON report or a
+// raw CLUT cut short by a signal leaves the old file too.
+TEST_F(FaultTest, OtherFormatsKilledMidwayLeaveTheOldOutputAndNoTemporary)
+{
+  for (const char* format : {"svg", "json", "raw"}) {
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(format) + ", " + strsignal(signal_number));
+      fs::remove(dir / "in.fifo");
+      kill_midway(dir, signal_number, false, format);
+      EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
+      EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "out.h"}));
+    }
   }
 }
 

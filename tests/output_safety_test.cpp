@@ -414,31 +414,42 @@ std::string acl_and_attributes(const fs::path& dir, const char* name)
 TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
 {
   if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
-  write_file(dir / "out.h", std::string(previous_text));
-  // A file system that stores no modes, ACL nor attributes (FAT) refuses
-  // all three: the run must still succeed there, with nothing to keep.
-  std::error_code no_modes;
-  fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
-  const bool stored =
-      run_program({setfacl_program, "-m", "u:1002:rw", "out.h"}, dir).status ==
-          0 &&
-      run_program({setfattr_program, "-n", "user.note", "-v", "keep", "out.h"},
-                  dir)
-              .status == 0;
-  const std::string before = acl_and_attributes(dir, "out.h");
-  const mode_t mode_before = status_of_file(dir / "out.h").st_mode & 07777;
-  if (stored) {
-    EXPECT_NE(before.find("user:1002:rw-"), std::string::npos) << before;
-    EXPECT_NE(before.find("group::r--"), std::string::npos) << before;
-    EXPECT_NE(before.find("user.note=\"keep\""), std::string::npos) << before;
+  // Every form of the output is the one output, with the same promises.
+  for (const char* format : {"c", "svg", "json", "raw"}) {
+    SCOPED_TRACE(format);
+    const std::string option = std::string("--format=") + format;
+    ASSERT_EQ(run_borven({option, "in.tim", "fresh.out", "pal"}, dir).status,
+              0);
+    const std::string expected = as_text(read_file(dir / "fresh.out"));
+    fs::remove(dir / "fresh.out");
+    fs::remove(dir / "out.h");
+    write_file(dir / "out.h", std::string(previous_text));
+    // A file system that stores no modes, ACL nor attributes (FAT) refuses
+    // all three: the run must still succeed there, with nothing to keep.
+    std::error_code no_modes;
+    fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
+    const bool stored =
+        run_program({setfacl_program, "-m", "u:1002:rw", "out.h"}, dir)
+                .status == 0 &&
+        run_program(
+            {setfattr_program, "-n", "user.note", "-v", "keep", "out.h"}, dir)
+                .status == 0;
+    const std::string before = acl_and_attributes(dir, "out.h");
+    const mode_t mode_before = status_of_file(dir / "out.h").st_mode & 07777;
+    if (stored) {
+      EXPECT_NE(before.find("user:1002:rw-"), std::string::npos) << before;
+      EXPECT_NE(before.find("group::r--"), std::string::npos) << before;
+      EXPECT_NE(before.find("user.note=\"keep\""), std::string::npos) << before;
+    }
+    const run_result run = run_borven({option, "in.tim", "out.h", "pal"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, console);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")),
+              std::string(format) == "c" ? text : expected);
+    EXPECT_EQ(acl_and_attributes(dir, "out.h"), before);
+    EXPECT_EQ(status_of_file(dir / "out.h").st_mode & 07777, mode_before);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
   }
-  const run_result run = run_borven({"in.tim", "out.h", "pal"}, dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, console);
-  EXPECT_EQ(as_text(read_file(dir / "out.h")), text);
-  EXPECT_EQ(acl_and_attributes(dir, "out.h"), before);
-  EXPECT_EQ(status_of_file(dir / "out.h").st_mode & 07777, mode_before);
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
 }
 
 const std::string quiet_program = BORVEN_QUIET;
