@@ -157,7 +157,11 @@ void kill_midway(const fs::path& dir, int signal_number, bool quiet = false,
 {
   const tim_fields tim = valid_tim(clut_8bit, 256, 512);  // 128 Ki entries
   const bytes input = tim_bytes(tim);
+  // A raw CLUT's text is its own bytes, gathered in the writer's buffer: it
+  // shows on disk only once most of it has come.
+  const bool raw = std::string(format) == "raw";
   const std::size_t first_half = input.size() / 2;
+  const std::size_t fed = raw ? input.size() - 1024 : first_half;
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
   write_file(dir / "out.h", std::string(previous_text));
   const ignore_sigpipe no_sigpipe;
@@ -172,7 +176,7 @@ void kill_midway(const fs::path& dir, int signal_number, bool quiet = false,
   ASSERT_GT(child, 0);
   const int fifo = open_fifo_writer(dir / "in.fifo", std::chrono::seconds(10));
   EXPECT_GE(fifo, 0) << "the tool never opened its input";
-  EXPECT_TRUE(fifo >= 0 && write_all(fifo, input.data(), first_half));
+  EXPECT_TRUE(fifo >= 0 && write_all(fifo, input.data(), fed));
   bool midway = false;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
