@@ -377,9 +377,16 @@ int stat_name(int directory, const char* name, struct stat& info, bool& fixed)
     info.st_size = static_cast<off_t>(status.stx_size);
     info.st_blksize = static_cast<blksize_t>(status.stx_blksize);
     info.st_blocks = static_cast<blkcnt_t>(status.stx_blocks);
-    info.st_atim = {status.stx_atime.tv_sec, status.stx_atime.tv_nsec};
-    info.st_mtim = {status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec};
-    info.st_ctim = {status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec};
+    // A 32-bit host's time_t may be narrower than the kernel's stamps.
+    const auto stamp = [](const struct statx_timestamp& t) {
+      struct timespec time {};
+      time.tv_sec = static_cast<time_t>(t.tv_sec);
+      time.tv_nsec = static_cast<long>(t.tv_nsec);
+      return time;
+    };
+    info.st_atim = stamp(status.stx_atime);
+    info.st_mtim = stamp(status.stx_mtime);
+    info.st_ctim = stamp(status.stx_ctime);
     fixed = (status.stx_attributes &
              (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
     return 0;
