@@ -9,7 +9,10 @@ import shutil
 import struct
 import subprocess
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "fixture"))
+from png_rows import png_rows  # noqa: E402
 
 
 def tim(flags, w, h, entries, x=0, y=480):
@@ -92,43 +95,10 @@ def read_png(path):
     it (RGB for a picture without a transparent pixel)."""
     with open(path, "rb") as f:
         data = f.read()
-    expect(data[:8] == b"\x89PNG\r\n\x1a\n", "a PNG")
-    at, idat = 8, b""
-    while at < len(data):
-        length, kind = struct.unpack_from(">I4s", data, at)
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(
-                ">IIBBBBB", body)
-            expect(depth == 8 and colour in (2, 6) and interlace == 0,
-                   "an 8-bit RGB or RGBA PNG")
-            bpp = 4 if colour == 6 else 3
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev, at = [], bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
-                line[i] = (line[i] + pred) & 255
-        rows.append(line)
-        prev = line
+    try:
+        _, _, bpp, rows = png_rows(data)
+    except ValueError as error:
+        expect(False, "an 8-bit RGB or RGBA PNG (%s)" % error)
     return lambda x, y: tuple(rows[y][bpp * x:bpp * x + 3])
 
 

@@ -233,3 +233,16 @@ function(expect_package_not_found work)
   endif()
   file(REMOVE_RECURSE "${work}/build")
 endfunction()
+
+# Sets `out_var` to the generator under test, then Ninja and Unix Makefiles
+# where they are at hand and not that one.
+function(generators_at_hand out_var)
+  set(generators "${GENERATOR}")
+  foreach(other IN ITEMS Ninja "Unix Makefiles")
+    if(NOT other STREQUAL GENERATOR
+       AND NOT (other STREQUAL "Ninja" AND SKIP_NINJA))
+      list(APPEND generators "${other}")
+    endif()
+  endforeach()
+  set(${out_var} "${generators}" PARENT_SCOPE)
+endfunction()

@@ -8,12 +8,7 @@ cmake_policy(VERSION 3.25)  # empty fields of a row stay fields
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
 
-set(generators "${GENERATOR}")
-foreach(other IN ITEMS Ninja "Unix Makefiles")
-  if(NOT other STREQUAL GENERATOR AND NOT (other STREQUAL "Ninja" AND SKIP_NINJA))
-    list(APPEND generators "${other}")
-  endif()
-endforeach()
+generators_at_hand(generators)
 
 # Writes the project `name`: its CMakeLists.txt, the project's first lines
 # and `top`, then each further pair of a path below its source directory and

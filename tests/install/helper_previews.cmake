@@ -9,12 +9,7 @@ cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
 
-set(generators "${GENERATOR}")
-foreach(other IN ITEMS Ninja "Unix Makefiles")
-  if(NOT other STREQUAL GENERATOR AND NOT (other STREQUAL "Ninja" AND SKIP_NINJA))
-    list(APPEND generators "${other}")
-  endif()
-endforeach()
+generators_at_hand(generators)
 
 set(src "${WORK}/src")
 file(WRITE "${src}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)

@@ -11,7 +11,10 @@ import struct
 import subprocess
 import sys
 import urllib.parse
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "fixture"))
+from png_rows import png_rows  # noqa: E402
 
 
 def fail(what):
@@ -44,45 +47,14 @@ def png_pixels(path):
     """The set of RGB colours of an 8-bit RGB or RGBA PNG."""
     with open(path, "rb") as f:
         data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail("the screenshot is no PNG")
-    at, idat = 8, b""
-    while at < len(data):
-        length, kind = struct.unpack_from(">I4s", data, at)
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(
-                ">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                fail("the screenshot is no 8-bit RGB or RGBA PNG")
-            bpp = 4 if colour == 6 else 3
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    colours, prev, at = set(), bytearray(stride), 0
-    for _ in range(height):
-        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else
-                                      b if pb <= pc else c)) & 255
-        for x in range(0, stride, bpp):
+    try:
+        width, height, bpp, rows = png_rows(data)
+    except ValueError as error:
+        fail("the screenshot is %s" % error)
+    colours = set()
+    for line in rows:
+        for x in range(0, width * bpp, bpp):
             colours.add(bytes(line[x:x + 3]))
-        prev = line
     return width, height, colours
 
 

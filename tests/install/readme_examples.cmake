@@ -174,12 +174,7 @@ function(build_game game generator program tim)
   expect_game("${game}/build/${program}" "${tim}" ${emulator})
 endfunction()
 
-set(generators "${GENERATOR}")
-foreach(other IN ITEMS Ninja "Unix Makefiles")
-  if(NOT other STREQUAL GENERATOR AND NOT (other STREQUAL "Ninja" AND SKIP_NINJA))
-    list(APPEND generators "${other}")
-  endif()
-endforeach()
+generators_at_hand(generators)
 set(found "-DCMAKE_PREFIX_PATH=${PREFIX}")
 
 # The main CMake example, the target form, and the one of
