@@ -3,7 +3,6 @@
 // build step.
 #include "console.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,18 +50,7 @@ void say(const char* text)
     std::fputs(text, stdout);
 }
 
-void say_formatted(const char* format, ...)
-{
-  char line[256];
-  std::va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (length < 0) return;
-  if (static_cast<std::size_t>(length) >= sizeof line)
-    line[sizeof line - 1] = '\0';
-  say(line);
-}
+void say(const std::string& text) { say(text.c_str()); }
 
 void tell(const std::string& path, const std::string& text)
 {

@@ -11,12 +11,8 @@
 void prepare_console();
 /// Writes `text` to standard output.
 void say(const char* text);
-/// printf to standard output.
-void say_formatted(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+/// Writes `text` to standard output.
+void say(const std::string& text);
 /// Writes "borven: `path`: `text`\n" to standard error, standard output
 /// flushed first so a terminal shows both in order.
 void tell(const std::string& path, const std::string& text);

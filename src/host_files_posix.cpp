@@ -126,6 +126,34 @@ void pause_a_moment()
   ::nanosleep(&pause, nullptr);
 }
 
+// Why the kernel's protection of shared directories refuses `info` there.
+const char* protection_cause(const struct stat& info)
+{
+  if (S_ISREG(info.st_mode))
+    return "fs.protected_regular refuses another user's file in a sticky "
+           "directory";
+  if (S_ISFIFO(info.st_mode))
+    return "fs.protected_fifos refuses another user's FIFO in a sticky "
+           "directory";
+  return "another user's device in a sticky world-writable directory is "
+         "refused";
+}
+
+// Why renaming over the file `info` in `directory` would fail, told before
+// anything is made; null where it would not.
+const char* rename_refusal(const directory_facts& directory,
+                           const struct stat& info, uid_t caller, bool fixed)
+{
+  if (sticky_keeps(directory.info, info, caller) && !may_override_sticky())
+    return "cannot replace: the directory is sticky and the file belongs to "
+           "another user";
+  if (directory.append_only)
+    return "cannot replace: the directory is append-only";
+  if (directory.immutable) return "cannot replace: the directory is immutable";
+  if (fixed) return fixed_cause;
+  return nullptr;
+}
+
 // One look at the target. Every refusal the system would give later, at the
 // rename or at a shell's `>`, is given here, before the input is read.
 target_kind look_at_target(pending_output& out,
@@ -151,15 +179,7 @@ target_kind look_at_target(pending_output& out,
   }
   const uid_t caller = ::geteuid();
   if (open_is_protected(directory.info, info, caller)) {
-    note_cause(out_name,
-               S_ISREG(info.st_mode)
-                   ? "fs.protected_regular refuses another user's file in a "
-                     "sticky directory"
-               : S_ISFIFO(info.st_mode)
-                   ? "fs.protected_fifos refuses another user's FIFO in a "
-                     "sticky directory"
-                   : "another user's device in a sticky world-writable "
-                     "directory is refused");
+    note_cause(out_name, protection_cause(info));
     return target_kind::unusable;
   }
   // Devices, pipes and the like have no contents to protect.
@@ -175,17 +195,7 @@ target_kind look_at_target(pending_output& out,
       note_system_cause(out_name, errno);
     return target_kind::unusable;
   }
-  const char* refusal = nullptr;
-  if (sticky_keeps(directory.info, info, caller) && !may_override_sticky())
-    refusal =
-        "cannot replace: the directory is sticky and the file belongs to "
-        "another user";
-  else if (directory.append_only)
-    refusal = "cannot replace: the directory is append-only";
-  else if (directory.immutable)
-    refusal = "cannot replace: the directory is immutable";
-  else if (fixed)
-    refusal = fixed_cause;
+  const char* const refusal = rename_refusal(directory, info, caller, fixed);
   if (refusal != nullptr) {
     note_cause(out_name, refusal);
     return target_kind::unusable;

@@ -40,52 +40,52 @@ void append_number(std::string& text, std::uint64_t value)
   text.append(digits + at, sizeof digits - at);
 }
 
+// The character that starts at `at` of `text`, and where the next one
+// starts; U+FFFD for an ill-formed part: the longest that starts as a
+// character could, so that valid text after it is kept whole.
+char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& next)
+{
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned lead = byte(at);
+  next = at + 1;
+  if (lead < 0x80) return static_cast<char32_t>(lead);
+  // The bytes that follow the lead, and the range of the second, narrower
+  // where an overlong form or a surrogate would start.
+  struct lead_form {
+    unsigned first, last, follow, mask, low, high;
+  };
+  static constexpr lead_form forms[] = {
+      {0xc2, 0xdf, 1, 0x1f, 0x80, 0xbf}, {0xe0, 0xe0, 2, 0x0f, 0xa0, 0xbf},
+      {0xe1, 0xec, 2, 0x0f, 0x80, 0xbf}, {0xed, 0xed, 2, 0x0f, 0x80, 0x9f},
+      {0xee, 0xef, 2, 0x0f, 0x80, 0xbf}, {0xf0, 0xf0, 3, 0x07, 0x90, 0xbf},
+      {0xf1, 0xf3, 3, 0x07, 0x80, 0xbf}, {0xf4, 0xf4, 3, 0x07, 0x80, 0x8f},
+  };
+  const lead_form* form = nullptr;
+  for (const lead_form& f : forms)
+    if (lead >= f.first && lead <= f.last) form = &f;
+  if (form == nullptr) return U'\uFFFD';
+  char32_t value = lead & form->mask;
+  for (unsigned i = 0; i < form->follow; ++i, ++next) {
+    const unsigned low = i == 0 ? form->low : 0x80;
+    const unsigned high = i == 0 ? form->high : 0xbf;
+    if (next == text.size() || byte(next) < low || byte(next) > high)
+      return U'\uFFFD';
+    value = value << 6 | (byte(next) & 0x3f);
+  }
+  return value;
+}
+
 // Calls `take(code_point)` for each character of `text`, U+FFFD for each
-// ill-formed part: the longest that starts as a character could, so that
-// valid text after it is kept whole.
+// ill-formed part.
 template <typename take_code_point>
 void for_each_code_point(std::string_view text, take_code_point take)
 {
-  const auto byte = [&](std::size_t at) {
-    return static_cast<unsigned char>(text[at]);
-  };
   std::size_t at = 0;
   while (at < text.size()) {
-    const unsigned lead = byte(at);
-    if (lead < 0x80) {
-      take(static_cast<char32_t>(lead));
-      ++at;
-      continue;
-    }
-    std::size_t follow = 0;
-    unsigned low = 0x80;   // range of the second byte, narrower where an
-    unsigned high = 0xbf;  // overlong form or a surrogate would start
-    char32_t value = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      follow = 1;
-      value = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      follow = 2;
-      value = lead & 0x0f;
-      if (lead == 0xe0) low = 0xa0;
-      if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      follow = 3;
-      value = lead & 0x07;
-      if (lead == 0xf0) low = 0x90;
-      if (lead == 0xf4) high = 0x8f;
-    }
-    std::size_t next = at + 1;
-    bool whole = follow != 0;
-    for (std::size_t i = 0; whole && i < follow; ++i, ++next) {
-      if (next == text.size() || byte(next) < (i == 0 ? low : 0x80) ||
-          byte(next) > (i == 0 ? high : 0xbf)) {
-        whole = false;
-        break;
-      }
-      value = value << 6 | (byte(next) & 0x3f);
-    }
-    take(whole ? value : U'\uFFFD');
+    std::size_t next = at;
+    take(code_point_at(text, at, next));
     at = next;
   }
 }

@@ -135,8 +135,13 @@ complete_form form_of(const clut_header& header, const char* label,
                                                       {"_y ", header.y},
                                                       {"_w ", header.w},
                                                       {"_h ", header.h}};
-  for (const auto& define : defines)
-    h += "#define " + name + define.first + std::to_string(define.second) + eol;
+  for (const auto& define : defines) {
+    h += "#define ";
+    h += name;
+    h += define.first;
+    h += std::to_string(define.second);
+    h += eol;
+  }
   const std::string declarator = std::string(options.is_const ? "const " : "") +
                                  element_type_name(options.type) + " " + name +
                                  "[" + std::to_string(form.elements) + "]";

@@ -132,6 +132,28 @@ std::string octal_mode(mode_t mode)
 #if defined(__linux__)
 // Through /proc an O_PATH descriptor serves, so that a write-only file needs
 // no open; without /proc the file is opened for reading.
+namespace {
+
+// The value of `kept`'s attribute, through `path` where the descriptor is
+// one that cannot be read (O_PATH), else through `fd`; false on a failure.
+bool read_value(const char* path, int fd, file_attribute& kept)
+{
+  kept.value.assign(256, '\0');
+  ssize_t got;
+  while ((got = path != nullptr
+                    ? ::getxattr(path, kept.name.c_str(), kept.value.data(),
+                                 kept.value.size())
+                    : ::fgetxattr(fd, kept.name.c_str(), kept.value.data(),
+                                  kept.value.size())) < 0 &&
+         errno == ERANGE)
+    kept.value.resize(kept.value.size() * 4);
+  if (got < 0) return false;
+  kept.value.resize(static_cast<std::size_t>(got));
+  return true;
+}
+
+}  // namespace
+
 attributes_read read_attributes(int directory, const std::string& name,
                                 const struct stat& seen,
                                 std::vector<file_attribute>& attributes,
@@ -165,18 +187,8 @@ attributes_read read_attributes(int directory, const std::string& name,
   std::vector<std::string> names;
   bool ok = list_names(path, fd, names);
   for (std::size_t i = 0; ok && i < names.size(); ++i) {
-    file_attribute kept{names[i], std::string(256, '\0')};
-    ssize_t got;
-    while ((got = path != nullptr
-                      ? ::getxattr(path, kept.name.c_str(), kept.value.data(),
-                                   kept.value.size())
-                      : ::fgetxattr(fd, kept.name.c_str(), kept.value.data(),
-                                    kept.value.size())) < 0 &&
-           errno == ERANGE)
-      kept.value.resize(kept.value.size() * 4);
-    ok = got >= 0;
-    if (ok) kept.value.resize(static_cast<std::size_t>(got));
-    attributes.push_back(kept);
+    attributes.push_back(file_attribute{names[i], std::string()});
+    ok = read_value(path, fd, attributes.back());
   }
   // Through a file system that names files by path (FUSE), a file that
   // was renamed over meanwhile has no attributes to list any more.

@@ -104,7 +104,7 @@ int run_quiet_step(const std::vector<std::string>& args)
                    command.positional.end());
   static std::vector<char*> argv;
   argv.clear();
-  for (std::string& arg : tool_args) argv.push_back(&arg[0]);
+  for (std::string& arg : tool_args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   // The tool's publishing step compares, so the header keeps everything the

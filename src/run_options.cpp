@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 const char text_options_help[] =
@@ -81,6 +82,67 @@ std::string take_format(run_options& options, bool& seen,
   return std::string();
 }
 
+// What the parse has met so far.
+struct parse_state {
+  run_options options;
+  bool type_seen = false;
+  bool format_seen = false;
+  // The first option given that shapes the C text alone.
+  std::string c_form_option;
+  std::vector<std::string> extra_seen;
+};
+
+bool shapes_c_text(const std::string& name)
+{
+  return name == "--type" || name == "--const" || name == "--static" ||
+         name == "--extern" || name == "--lf";
+}
+
+// One of the caller's own options: a flag, given once.
+std::string take_extra(parse_state& state, const std::string& name,
+                       bool has_value)
+{
+  if (has_value) return name + ": takes no value";
+  if (std::find(state.extra_seen.begin(), state.extra_seen.end(), name) !=
+      state.extra_seen.end())
+    return name + ": given twice";
+  state.extra_seen.push_back(name);
+  return std::string();
+}
+
+// One of the tool's options; empty, or what was wrong with it.
+std::string take_option(parse_state& state, const std::string& name,
+                        bool has_value, const std::string& value)
+{
+  run_options& options = state.options;
+  const std::pair<const char*, bool*> flags[] = {
+      {"--help", &options.help},        {"--version", &options.version},
+      {"--const", &options.is_const},   {"--static", &options.is_static},
+      {"--extern", &options.is_extern}, {"--lf", &options.lf},
+      {"--strict", &options.strict},
+  };
+  for (const auto& flag : flags)
+    if (name == flag.first) return take_flag(*flag.second, name, has_value);
+  if (name == "--format")
+    return take_format(options, state.format_seen, name, has_value, value);
+  if (name == "--type")
+    return take_type(options, state.type_seen, name, has_value, value);
+  return name + ": unknown option";
+}
+
+// The faults of options that are each well formed but do not go together.
+std::string clash_of(const parse_state& state)
+{
+  // A header cannot both hold the only copy of its data and none of it.
+  if (state.options.is_static && state.options.is_extern)
+    return "--extern: cannot be combined with --static";
+  // Quietly dropped, such an option would leave a build believing it asked
+  // for something it did not get.
+  if (state.options.format != output_format::c && !state.c_form_option.empty())
+    return state.c_form_option + ": only with --format=c";
+  return std::string();
+}
+
 }  // namespace
 
 parsed_command parse_command(const std::vector<std::string>& args,
@@ -88,12 +150,7 @@ parsed_command parse_command(const std::vector<std::string>& args,
                              std::vector<std::string>* taken)
 {
   parsed_command command;
-  run_options& options = command.options;
-  bool type_seen = false;
-  bool format_seen = false;
-  // The first option given that shapes the C text alone.
-  std::string c_form_option;
-  std::vector<std::string> extra_seen;
+  parse_state state;
   std::size_t at = 0;
   for (; at < args.size(); ++at) {
     const std::string& arg = args[at];
@@ -106,58 +163,22 @@ parsed_command parse_command(const std::vector<std::string>& args,
     const std::string name = arg.substr(0, equals);
     const bool has_value = equals != std::string::npos;
     const std::string value = has_value ? arg.substr(equals + 1) : "";
-    std::string error;
-    if (std::find(extra.begin(), extra.end(), name) != extra.end()) {
-      if (has_value) {
-        error = name + ": takes no value";
-      } else if (std::find(extra_seen.begin(), extra_seen.end(), name) !=
-                 extra_seen.end()) {
-        error = name + ": given twice";
-      } else {
-        extra_seen.push_back(name);
-      }
-    } else if (name == "--help") {
-      error = take_flag(options.help, name, has_value);
-    } else if (name == "--version") {
-      error = take_flag(options.version, name, has_value);
-    } else if (name == "--format") {
-      error = take_format(options, format_seen, name, has_value, value);
-    } else if (name == "--type") {
-      error = take_type(options, type_seen, name, has_value, value);
-    } else if (name == "--const") {
-      error = take_flag(options.is_const, name, has_value);
-    } else if (name == "--static") {
-      error = take_flag(options.is_static, name, has_value);
-    } else if (name == "--extern") {
-      error = take_flag(options.is_extern, name, has_value);
-    } else if (name == "--lf") {
-      error = take_flag(options.lf, name, has_value);
-    } else if (name == "--strict") {
-      error = take_flag(options.strict, name, has_value);
-    } else {
-      error = name + ": unknown option";
-    }
-    if (c_form_option.empty() &&
-        (name == "--type" || name == "--const" || name == "--static" ||
-         name == "--extern" || name == "--lf"))
-      c_form_option = name;
+    const bool own = std::find(extra.begin(), extra.end(), name) != extra.end();
+    const std::string error = own ? take_extra(state, name, has_value)
+                                  : take_option(state, name, has_value, value);
+    if (state.c_form_option.empty() && shapes_c_text(name))
+      state.c_form_option = name;
     // The first fault is the one told; --help and --version still win.
     if (command.error.empty()) command.error = error;
   }
-  // A header cannot both hold the only copy of its data and none of it.
-  if (command.error.empty() && options.is_static && options.is_extern)
-    command.error = "--extern: cannot be combined with --static";
-  // Quietly dropped, such an option would leave a build believing it asked
-  // for something it did not get.
-  if (command.error.empty() && options.format != output_format::c &&
-      !c_form_option.empty())
-    command.error = c_form_option + ": only with --format=c";
+  if (command.error.empty()) command.error = clash_of(state);
+  command.options = state.options;
   command.positional.assign(args.begin() + static_cast<std::ptrdiff_t>(at),
                             args.end());
   for (std::size_t i = 3; i < command.positional.size(); ++i)
     if (command.positional[i].size() > 2 &&
         command.positional[i].compare(0, 2, "--") == 0)
       command.ignored_options.push_back(command.positional[i]);
-  if (taken != nullptr) *taken = extra_seen;
+  if (taken != nullptr) *taken = state.extra_seen;
   return command;
 }

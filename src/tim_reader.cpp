@@ -130,15 +130,15 @@ clut_header read_clut_header()
   // Printed before the geometry is read, so a file cut there still shows its
   // size (CliTest's "cut in the geometry" row pins it); the three spaces in
   // the lines below are the report's own (README "Output").
-  say_formatted("\nClut size: %ld\n", static_cast<long>(header.size));
+  say("\nClut size: " + std::to_string(header.size) + "\n");
   header.x = read_le16();
   header.y = read_le16();
   header.w = read_le16();
   header.h = read_le16();
-  say_formatted("Clut X: %ld   Clut Y: %ld\n", static_cast<long>(header.x),
-                static_cast<long>(header.y));
-  say_formatted("Clut W: %ld   Clut H: %ld\n", static_cast<long>(header.w),
-                static_cast<long>(header.h));
+  say("Clut X: " + std::to_string(header.x) +
+      "   Clut Y: " + std::to_string(header.y) + "\n");
+  say("Clut W: " + std::to_string(header.w) +
+      "   Clut H: " + std::to_string(header.h) + "\n");
   header.pixel_bits = pixel_mode == pixel_mode_4bit ? 4 : 8;
 
   // Entries are 16-bit: an empty block, or one that ends inside an entry,
