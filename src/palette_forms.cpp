@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -62,10 +63,10 @@ char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& next)
       {0xee, 0xef, 2, 0x0f, 0x80, 0xbf}, {0xf0, 0xf0, 3, 0x07, 0x90, 0xbf},
       {0xf1, 0xf3, 3, 0x07, 0x80, 0xbf}, {0xf4, 0xf4, 3, 0x07, 0x80, 0x8f},
   };
-  const lead_form* form = nullptr;
-  for (const lead_form& f : forms)
-    if (lead >= f.first && lead <= f.last) form = &f;
-  if (form == nullptr) return U'\uFFFD';
+  const lead_form* const form = std::find_if(
+      std::begin(forms), std::end(forms),
+      [&](const lead_form& f) { return lead >= f.first && lead <= f.last; });
+  if (form == std::end(forms)) return U'\uFFFD';
   char32_t value = lead & form->mask;
   for (unsigned i = 0; i < form->follow; ++i, ++next) {
     const unsigned low = i == 0 ? form->low : 0x80;
@@ -200,8 +201,9 @@ std::vector<std::string> svg_lines(const form_facts& facts)
           std::to_string(h.y) + ", w " + std::to_string(h.w) + ", h " +
           std::to_string(h.h) + "; " + std::to_string(entry_count(h)) +
           " entries, " + std::to_string(h.pixel_bits) + "-bit"};
-  for (const std::string& warning : facts.warnings)
-    lines.push_back("warning: " + warning);
+  std::transform(
+      facts.warnings.begin(), facts.warnings.end(), std::back_inserter(lines),
+      [](const std::string& warning) { return "warning: " + warning; });
   return lines;
 }
 

@@ -103,9 +103,9 @@ int run_quiet_step(const std::vector<std::string>& args)
   tool_args.insert(tool_args.end(), command.positional.begin(),
                    command.positional.end());
   static std::vector<char*> argv;
-  argv.clear();
-  for (std::string& arg : tool_args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  argv.assign(tool_args.size() + 1, nullptr);
+  std::transform(tool_args.begin(), tool_args.end(), argv.begin(),
+                 [](std::string& arg) { return arg.data(); });
 
   // The tool's publishing step compares, so the header keeps everything the
   // tool keeps of a replaced file, and nothing of the step's is left beside

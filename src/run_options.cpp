@@ -3,6 +3,7 @@
 #include "run_options.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,8 +122,10 @@ std::string take_option(parse_state& state, const std::string& name,
       {"--extern", &options.is_extern}, {"--lf", &options.lf},
       {"--strict", &options.strict},
   };
-  for (const auto& flag : flags)
-    if (name == flag.first) return take_flag(*flag.second, name, has_value);
+  const auto* const flag =
+      std::find_if(std::begin(flags), std::end(flags),
+                   [&](const auto& f) { return name == f.first; });
+  if (flag != std::end(flags)) return take_flag(*flag->second, name, has_value);
   if (name == "--format")
     return take_format(options, state.format_seen, name, has_value, value);
   if (name == "--type")
