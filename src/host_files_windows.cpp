@@ -390,6 +390,84 @@ bool output_replaces_tim()
          le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
 }
 
+namespace {
+
+// The file or device at the target, opened only to look at it: false when
+// the run goes no further, a device then open in `device`, or a refusal with
+// its cause noted.
+bool looked_at_existing(HANDLE existing, std::FILE*& device)
+{
+  device = nullptr;
+  const DWORD type = ::GetFileType(existing);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read_only = !::GetFileInformationByHandle(existing, &info) ||
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  const std::wstring final_path = final_path_of(existing);
+  ::CloseHandle(existing);
+  // NUL, CON and the like have no contents to protect.
+  if (type != FILE_TYPE_DISK) {
+    device = ::_wfopen(target_path.c_str(), L"wb");
+    if (device == nullptr) note_windows_cause("", ::GetLastError());
+    return false;
+  }
+  // Moving a file over it would get round the read-only attribute, which
+  // an administrator's write access (and root's under Wine) would not stop.
+  if (read_only) {
+    note_cause(out_name, "a read-only file is not replaced");
+    return false;
+  }
+  if (!final_path.empty()) target_path = final_path;
+  replacing = true;
+  if ((info.dwFileAttributes & kept_attributes) != 0)
+    new_attributes = info.dwFileAttributes & kept_attributes;
+  return true;
+}
+
+// A target another program holds: the replace at the end waits a moment for
+// it, then fails and says so, and the file keeps its bytes. False, with the
+// cause, where it could not be replaced at all.
+bool looked_at_held()
+{
+  constexpr DWORD unwritable =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
+  const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    note_windows_cause("", ::GetLastError());
+    return false;
+  }
+  if ((attributes & unwritable) != 0) {
+    note_cause(out_name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                             ? "is a directory"
+                             : "a read-only file is not replaced");
+    return false;
+  }
+  replacing = true;
+  if ((attributes & kept_attributes) != 0)
+    new_attributes = attributes & kept_attributes;
+  return true;
+}
+
+// True for a name nothing stands at; otherwise false, with the cause: a
+// directory, a missing directory, a file without write access, or a link
+// that leads nowhere, which a move would replace by a file.
+bool target_is_free(DWORD open_error)
+{
+  const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
+  if (open_error == ERROR_FILE_NOT_FOUND &&
+      attributes == INVALID_FILE_ATTRIBUTES)
+    return true;
+  if (open_error == ERROR_FILE_NOT_FOUND)
+    note_cause(out_name, "is a link that leads nowhere");
+  else if (attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    note_cause(out_name, "is a directory");
+  else
+    note_windows_cause("", open_error);
+  return false;
+}
+
+}  // namespace
+
 std::FILE* open_output(const char* path)
 {
   target_path = full_path_of(wide_from_wtf8(path));
@@ -402,61 +480,11 @@ std::FILE* open_output(const char* path)
   const DWORD open_error =
       existing == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
   if (existing != INVALID_HANDLE_VALUE) {
-    const DWORD type = ::GetFileType(existing);
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool read_only =
-        !::GetFileInformationByHandle(existing, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    const std::wstring final_path = final_path_of(existing);
-    ::CloseHandle(existing);
-    // NUL, CON and the like have no contents to protect.
-    if (type != FILE_TYPE_DISK) {
-      std::FILE* device = ::_wfopen(target_path.c_str(), L"wb");
-      if (device == nullptr) note_windows_cause("", ::GetLastError());
-      return device;
-    }
-    // Moving a file over it would get round the read-only attribute, which
-    // an administrator's write access (and root's under Wine) would not stop.
-    if (read_only) {
-      note_cause(out_name, "a read-only file is not replaced");
-      return nullptr;
-    }
-    if (!final_path.empty()) target_path = final_path;
-    replacing = true;
-    if ((info.dwFileAttributes & kept_attributes) != 0)
-      new_attributes = info.dwFileAttributes & kept_attributes;
+    std::FILE* device = nullptr;
+    if (!looked_at_existing(existing, device)) return device;
   } else if (open_error == ERROR_SHARING_VIOLATION) {
-    // Another program holds it: the replace at the end waits a moment for
-    // it, then fails and says so, and the file keeps its bytes.
-    constexpr DWORD unwritable =
-        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY;
-    const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      note_windows_cause("", ::GetLastError());
-      return nullptr;
-    }
-    if ((attributes & unwritable) != 0) {
-      note_cause(out_name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                               ? "is a directory"
-                               : "a read-only file is not replaced");
-      return nullptr;
-    }
-    replacing = true;
-    if ((attributes & kept_attributes) != 0)
-      new_attributes = attributes & kept_attributes;
-  } else if (open_error != ERROR_FILE_NOT_FOUND ||
-             ::GetFileAttributesW(target_path.c_str()) !=
-                 INVALID_FILE_ATTRIBUTES) {
-    // A directory, a missing directory, a file without write access; or
-    // a link that leads nowhere, which a move would replace by a file.
-    const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
-    if (open_error == ERROR_FILE_NOT_FOUND)
-      note_cause(out_name, "is a link that leads nowhere");
-    else if (attributes != INVALID_FILE_ATTRIBUTES &&
-             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      note_cause(out_name, "is a directory");
-    else
-      note_windows_cause("", open_error);
+    if (!looked_at_held()) return nullptr;
+  } else if (!target_is_free(open_error)) {
     return nullptr;
   }
 
