@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "palette_writer.h"
 
@@ -18,16 +19,23 @@ inline constexpr std::size_t whole_line_chars =
 static_assert(line_bytes == words_per_line * word_bytes);
 static_assert(line_chars_limit == whole_line_chars + 1);
 
+/// The same text as "0x%08lx" of `word` taken as unsigned: word_chars
+/// characters at `out`.
+void format_word(char* out, std::uint32_t word);
+
 /// Text of the line with the CLUT's last word, from its 2 to 16 bytes (the
 /// last word a half word when the entry count is odd); returns its length.
 std::size_t format_last_line(const unsigned char* input, std::size_t count,
                              char* out);
 
 /// A block formatter (see block_formatter) from one that turns sixteen bytes
-/// into a whole line. Give it a line formatter of internal linkage only: the
-/// loop then stays in the file that the line formatter's instruction set was
+/// into a whole line, and, where a form makes two lines at a time, one that
+/// turns thirty-two into two. Give it line formatters of internal linkage
+/// only: the loop then stays in the file that their instruction set was
 /// compiled for, and is not merged with another file's copy.
-template <void (*format_line)(const unsigned char* input, char* out)>
+template <void (*format_line)(const unsigned char* input, char* out),
+          void (*format_two_lines)(const unsigned char* input,
+                                   char* out) = nullptr>
 std::size_t format_block(const unsigned char* entries, std::size_t count,
                          bool ends_clut, char* out)
 {
@@ -35,7 +43,12 @@ std::size_t format_block(const unsigned char* entries, std::size_t count,
   // whether it is whole or short.
   const std::size_t whole_lines =
       ends_clut ? (count - 1) / line_bytes : count / line_bytes;
-  for (std::size_t line = 0; line < whole_lines; ++line)
+  std::size_t line = 0;
+  if constexpr (format_two_lines != nullptr)
+    for (; line + 2 <= whole_lines; line += 2)
+      format_two_lines(entries + line * line_bytes,
+                       out + line * whole_line_chars);
+  for (; line < whole_lines; ++line)
     format_line(entries + line * line_bytes, out + line * whole_line_chars);
   std::size_t length = whole_lines * whole_line_chars;
   if (ends_clut)

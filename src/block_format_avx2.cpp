@@ -84,18 +84,7 @@ void format_one_line(const unsigned char* input, char* out)
 std::size_t format_block_avx2(const unsigned char* entries, std::size_t count,
                               bool ends_clut, char* out)
 {
-  const std::size_t whole_lines =
-      ends_clut ? (count - 1) / line_bytes : count / line_bytes;
-  std::size_t line = 0;
-  for (; line + 2 <= whole_lines; line += 2)
-    format_two_lines(entries + line * line_bytes,
-                     out + line * whole_line_chars);
-  if (line < whole_lines)
-    format_one_line(entries + line * line_bytes, out + line * whole_line_chars);
-  std::size_t length = whole_lines * whole_line_chars;
-  if (ends_clut)
-    length += format_last_line(entries + whole_lines * line_bytes,
-                               count - whole_lines * line_bytes, out + length);
-  return length;
+  return format_block<format_one_line, format_two_lines>(entries, count,
+                                                         ends_clut, out);
 }
 #endif

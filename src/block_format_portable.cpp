@@ -30,14 +30,6 @@ std::uint64_t hex_digits(std::uint32_t word)
   return result;
 }
 
-// The same text as "0x%08lx" of the word taken as unsigned.
-void format_word(char* out, std::uint32_t word)
-{
-  std::memcpy(out, "0x", 2);
-  const std::uint64_t digits = hex_digits(word);
-  std::memcpy(out + 2, &digits, sizeof digits);
-}
-
 // A whole line from its sixteen bytes of input: four words, each followed
 // by ",", then CR, LF and TAB.
 void format_line_portable(const unsigned char* input, char* out)
@@ -52,6 +44,13 @@ void format_line_portable(const unsigned char* input, char* out)
 }
 
 }  // namespace
+
+void format_word(char* out, std::uint32_t word)
+{
+  std::memcpy(out, "0x", 2);
+  const std::uint64_t digits = hex_digits(word);
+  std::memcpy(out + 2, &digits, sizeof digits);
+}
 
 std::size_t format_last_line(const unsigned char* input, std::size_t count,
                              char* out)

@@ -66,6 +66,15 @@ bool keep_identical = false;
 int old_readable = -1;
 // Set by judge_tim_by_whole_front.
 bool whole_tim_front = false;
+// The first bytes of the old file as last looked at, read once through its
+// read-only descriptor: what the TIM check goes by, also after the
+// descriptor is closed.
+struct file_front {
+  bool read = false;
+  std::size_t got = 0;
+  unsigned char bytes[tim_front_bytes] = {};
+};
+file_front old_front;
 int input_fd = -1;
 struct stat input_info {};
 
@@ -202,6 +211,7 @@ target_kind look_at_target(pending_output& out,
   }
   // Read now, before the input, and of this same file.
   if (old_readable >= 0) ::close(old_readable);
+  old_front = file_front{};
   switch (read_attributes(out.directory, out.name, info, out.attributes,
                           old_readable)) {
     case attributes_read::done:
@@ -256,17 +266,11 @@ target_kind inspect_target(pending_output& out, const std::string& path,
   return target_kind::missing;
 }
 
-// Writes straight to what stands at the target, `seen` a moment ago:
-// nothing to publish. What is opened must still be that device or FIFO,
-// never a file or link put in its place since, which would be written over.
-std::FILE* open_in_place(pending_output& out, const struct stat& seen)
+// A stream on `fd`, just opened for writing on what was `seen` a moment ago:
+// a device, FIFO, pipe or socket written in place, nothing to publish. What
+// is opened must still be that one, never a file put in its place.
+std::FILE* stream_in_place(pending_output& out, int fd, const struct stat& seen)
 {
-  int fd = ::openat(out.directory, out.name.c_str(),
-                    O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0 && errno == EISDIR)
-    note_cause(out_name, "is a directory");
-  else if (fd < 0)
-    note_system_cause(out_name, errno);
   struct stat info {};
   if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode) ||
                   info.st_dev != seen.st_dev || info.st_ino != seen.st_ino)) {
@@ -274,8 +278,6 @@ std::FILE* open_in_place(pending_output& out, const struct stat& seen)
     ::close(fd);
     fd = -1;
   }
-  ::close(out.directory);
-  out.directory = -1;
   out.kind = output_kind::device;
   std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (fd >= 0 && stream == nullptr) {
@@ -285,27 +287,27 @@ std::FILE* open_in_place(pending_output& out, const struct stat& seen)
   return stream;
 }
 
+// Writes straight to what stands at the target, `seen` a moment ago.
+std::FILE* open_in_place(pending_output& out, const struct stat& seen)
+{
+  const int fd = ::openat(out.directory, out.name.c_str(),
+                          O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0 && errno == EISDIR)
+    note_cause(out_name, "is a directory");
+  else if (fd < 0)
+    note_system_cause(out_name, errno);
+  ::close(out.directory);
+  out.directory = -1;
+  return stream_in_place(out, fd, seen);
+}
+
 // Another process's pipe, socket or device, reached as the kernel resolves
-// the link: what is opened must still be what the link led to.
+// the link.
 std::FILE* open_magic_link(pending_output& out, const resolved_output& link)
 {
-  int fd = ::open(link.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(link.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) note_system_cause(out_name, errno);
-  struct stat info {};
-  if (fd >= 0 && (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode) ||
-                  info.st_dev != link.magic_target.st_dev ||
-                  info.st_ino != link.magic_target.st_ino)) {
-    note_cause(out_name, "another file was put in its place meanwhile");
-    ::close(fd);
-    fd = -1;
-  }
-  out.kind = output_kind::device;
-  std::FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-  if (fd >= 0 && stream == nullptr) {
-    note_system_cause(out_name, errno);
-    ::close(fd);
-  }
-  return stream;
+  return stream_in_place(out, fd, link.magic_target);
 }
 
 // A file without a name in the target's directory, or -1 where the system or
@@ -428,28 +430,84 @@ std::size_t read_at(int fd, unsigned char* into, std::size_t size, off_t at)
   return got;
 }
 
+// The old file's first bytes through `fd`, the descriptor of the file the
+// look at the target opened, unless they were read already; none where the
+// caller may not read it (-1).
+void read_old_front(int fd)
+{
+  if (old_front.read || fd < 0) return;
+  old_front.got = read_at(fd, old_front.bytes, sizeof old_front.bytes, 0);
+  old_front.read = true;
+}
+
+// The old file, compared with the text as the run flushes it: read back
+// through some file systems (fusefat) a file just written gives zeros, so
+// the new file is never read for this, and no copy of the text is kept.
+struct text_comparison {
+  int old_fd = -1;
+  struct stat old_info {};
+  off_t compared = 0;
+  bool differs = false;
+  int verdict = -1;  // once asked: 1 the same, 0 not
+};
+text_comparison comparison;
+
+void stop_comparing(bool differs)
+{
+  if (comparison.old_fd >= 0) ::close(comparison.old_fd);
+  comparison.old_fd = -1;
+  comparison.differs = comparison.differs || differs;
+}
+
+// The very file the run looked at, opened for reading only; false when it is
+// gone, another file or unreadable, which is taken as different.
+bool open_old_for_comparison(const pending_output& out)
+{
+  // The descriptor the look at the target opened, where it is still open.
+  comparison.old_fd =
+      old_readable >= 0
+          ? old_readable
+          : ::openat(out.directory, out.name.c_str(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  old_readable = -1;
+  if (comparison.old_fd < 0) return false;
+  // Only the very file the run looked at: another put in its place since,
+  // however alike its text, is not the header the run was asked to keep.
+  const struct stat& info = comparison.old_info;
+  if (::fstat(comparison.old_fd, &comparison.old_info) != 0 ||
+      !S_ISREG(info.st_mode) || info.st_dev != out.old.st_dev ||
+      info.st_ino != out.old.st_ino)
+    return false;
+  // A raw run judges the old file by its front at its end, by when this
+  // descriptor may be closed.
+  read_old_front(comparison.old_fd);
+  return true;
+}
+
 bool target_holds_new_text(const pending_output& out);
 
 // True when the file at the target starts as a TIM does; one that cannot be
-// read is not looked at.
-bool holds_tim(const pending_output& out)
+// read is not looked at. `keep_for_comparison`: the quiet step's comparison,
+// or a raw output's, goes on with the same descriptor.
+bool holds_tim(const pending_output& out, bool keep_for_comparison)
 {
-  // The descriptor the attributes were read through, of the very file
-  // looked at; none where the caller may not read it. Closed once read: a
-  // FUSE file system keeps a file that is open while it is renamed over
-  // under a hidden name of its own.
-  if (old_readable < 0) return false;
-  unsigned char first[tim_front_bytes];
-  const std::size_t got = read_at(old_readable, first, sizeof first, 0);
-  ::close(old_readable);
-  old_readable = -1;
+  read_old_front(old_readable);
+  // Closed once read unless the comparison goes on with it: a FUSE file
+  // system keeps a file that is open while it is renamed over under a
+  // hidden name of its own.
+  if (old_readable >= 0 && !keep_for_comparison) {
+    ::close(old_readable);
+    old_readable = -1;
+  }
+  if (!old_front.read) return false;
+  const std::size_t got = old_front.got;
   // A raw CLUT may start 10 00 00 00 itself: its last run's output is not
   // an image to protect.
   if (whole_tim_front)
-    return got == sizeof first && accepted_tim_front(first) &&
+    return got == tim_front_bytes && accepted_tim_front(old_front.bytes) &&
            !target_holds_new_text(out);
   return got >= 4 &&
-         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+         le32_at(old_front.bytes) == static_cast<std::uint32_t>(tim_identifier);
 }
 
 // A target that was missing when the run began may stand by its end
@@ -475,7 +533,7 @@ bool adopt_appeared_target(pending_output& out)
       case target_kind::regular:
         out.replaces = true;
         out.old = info;
-        if (holds_tim(out)) {
+        if (holds_tim(out, false)) {
           note_cause(out_name,
                      "a TIM image was put there meanwhile, which is never "
                      "replaced");
@@ -514,41 +572,6 @@ naming name_unnamed_file(pending_output& out)
   }
   return link_named_temp(fd_path.c_str(), out.directory) ? naming::temp_named
                                                          : naming::failed;
-}
-
-// The old file, compared with the text as the run flushes it: read back
-// through some file systems (fusefat) a file just written gives zeros, so
-// the new file is never read for this, and no copy of the text is kept.
-struct text_comparison {
-  int old_fd = -1;
-  struct stat old_info {};
-  off_t compared = 0;
-  bool differs = false;
-  int verdict = -1;  // once asked: 1 the same, 0 not
-};
-text_comparison comparison;
-
-void stop_comparing(bool differs)
-{
-  if (comparison.old_fd >= 0) ::close(comparison.old_fd);
-  comparison.old_fd = -1;
-  comparison.differs = comparison.differs || differs;
-}
-
-// The very file the run looked at, opened for reading only; false when it is
-// gone, another file or unreadable, which is taken as different.
-bool open_old_for_comparison(const pending_output& out)
-{
-  comparison.old_fd =
-      ::openat(out.directory, out.name.c_str(),
-               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (comparison.old_fd < 0) return false;
-  // Only the very file the run looked at: another put in its place since,
-  // however alike its text, is not the header the run was asked to keep.
-  const struct stat& info = comparison.old_info;
-  return ::fstat(comparison.old_fd, &comparison.old_info) == 0 &&
-         S_ISREG(info.st_mode) && info.st_dev == out.old.st_dev &&
-         info.st_ino == out.old.st_ino;
 }
 
 // True when the file at the target is still the one compared, unchanged,
@@ -675,7 +698,11 @@ bool is_input_file(const char* path)
 
 // Read-only, and only a regular file that the caller may read: nothing is
 // opened for writing, no device or FIFO is touched.
-bool output_replaces_tim() { return output.replaces && holds_tim(output); }
+bool output_replaces_tim()
+{
+  return output.replaces &&
+         holds_tim(output, keep_identical || whole_tim_front);
+}
 
 std::FILE* open_output(const char* path)
 {

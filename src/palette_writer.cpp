@@ -89,6 +89,21 @@ void put_define(const char* label, const char* suffix, std::uint16_t value)
   put_literal("\r\n");
 }
 
+// Hands each block of the CLUT's entries, read in turn, to `take`, with
+// whether it ends the CLUT: the one loop over the input for every form.
+template <typename take_block>
+void for_each_block(const clut_header& header, take_block take)
+{
+  auto left = static_cast<std::uint64_t>(clut_entry_bytes(header));
+  while (left != 0) {
+    const bool ends_clut = left <= read_bytes_limit;
+    const std::size_t count =
+        ends_clut ? static_cast<std::size_t>(left) : read_bytes_limit;
+    take(read_bytes(count), count, ends_clut);
+    left -= count;
+  }
+}
+
 // The complete header of the opt-in forms: an include guard, the four
 // definitions, and the array or its declaration, in a text the compilers take
 // without a warning in every standard the element type allows.
@@ -188,8 +203,6 @@ constexpr std::size_t complete_block_text_limit =
     read_bytes_limit / 2 * 7 + read_bytes_limit / line_bytes * 3;
 static_assert(complete_block_text_limit <= text_buffer_bytes);
 
-const char hex_digit[] = "0123456789abcdef";
-
 // Portable and linear: the forms other than today's are not on the path
 // that a build runs hundreds of times a second.
 std::size_t format_elements(const complete_form& form,
@@ -202,10 +215,12 @@ std::size_t format_elements(const complete_form& form,
     const std::size_t left = count - i;
     const std::uint32_t value =
         step == 2 || left == 2 ? le16_at(entries + i) : le32_at(entries + i);
-    *at++ = '0';
-    *at++ = 'x';
-    for (std::size_t d = form.digits; d-- > 0;)
-      *at++ = hex_digit[value >> (4 * d) & 0xf];
+    // A 16-bit element is the word's text less its four leading zeros.
+    char word[word_chars];
+    format_word(word, value);
+    std::memcpy(at, word, 2);
+    std::memcpy(at + 2, word + word_chars - form.digits, form.digits);
+    at += 2 + form.digits;
     ++index;
     if (index == form.elements) break;
     *at++ = item_separator;
@@ -221,22 +236,15 @@ void write_complete_form(const clut_header& header, const char* label,
   const complete_form form = form_of(header, label, options);
   put_text(form.head.data(), form.head.size());
   std::uint64_t index = 0;
-  auto left = static_cast<std::uint64_t>(clut_entry_bytes(header));
   // A declaration holds no data, but the entries are read all the same, so
   // an input cut short fails the declaration's run as it fails the
   // definition's.
-  while (left != 0) {
-    const std::size_t count = left < read_bytes_limit
-                                  ? static_cast<std::size_t>(left)
-                                  : read_bytes_limit;
-    const unsigned char* entries = read_bytes(count);
-    if (!form.tail.empty()) {
-      if (sizeof text - text_used < complete_block_text_limit) flush_text();
-      text_used +=
-          format_elements(form, entries, count, index, text + text_used);
-    }
-    left -= count;
-  }
+  for_each_block(header, [&](const unsigned char* entries, std::size_t count,
+                             bool /*ends_clut*/) {
+    if (form.tail.empty()) return;
+    if (sizeof text - text_used < complete_block_text_limit) flush_text();
+    text_used += format_elements(form, entries, count, index, text + text_used);
+  });
   put_text(form.tail.data(), form.tail.size());
   flush_text();
 }
@@ -259,19 +267,14 @@ void write_other_form(const clut_header& header, const char* label,
   std::string piece;
   piece.reserve(form_piece_bytes / 2 * form_entry_chars_limit);
   form_writer form(format, facts, piece);
-  auto left = static_cast<std::uint64_t>(clut_entry_bytes(header));
-  while (left != 0) {
-    const std::size_t count = left < read_bytes_limit
-                                  ? static_cast<std::size_t>(left)
-                                  : read_bytes_limit;
-    const unsigned char* entries = read_bytes(count);
+  for_each_block(header, [&](const unsigned char* entries, std::size_t count,
+                             bool /*ends_clut*/) {
     for (std::size_t at = 0; at < count; at += form_piece_bytes) {
       form.add_entries(entries + at, std::min(form_piece_bytes, count - at));
       put_text(piece.data(), piece.size());
       piece.clear();
     }
-    left -= count;
-  }
+  });
   form.finish();
   put_text(piece.data(), piece.size());
   flush_text();
@@ -328,15 +331,10 @@ void write_palette_source(const clut_header& header, const char* label,
 
   // The entries go through in blocks, each turned into text straight in the
   // buffer; the last block ends the array.
-  auto left = static_cast<std::uint64_t>(clut_entry_bytes(header));
-  while (left != 0) {
-    const bool ends_clut = left <= read_bytes_limit;
-    const std::size_t count =
-        ends_clut ? static_cast<std::size_t>(left) : read_bytes_limit;
-    const unsigned char* entries = read_bytes(count);
+  for_each_block(header, [&](const unsigned char* entries, std::size_t count,
+                             bool ends_clut) {
     if (sizeof text - text_used < block_text_limit) flush_text();
     text_used += format(entries, count, ends_clut, text + text_used);
-    left -= count;
-  }
+  });
   flush_text();
 }

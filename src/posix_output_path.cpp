@@ -151,20 +151,18 @@ namespace {
 // thread-self, mounts, net, whose text is a path) leads where the kernel
 // says, whatever its text reads: "pipe:[N]", or the name a file had before
 // it was removed, with " (deleted)" after it.
-bool is_magic_link(const std::string& path)
+bool is_magic_link(const std::string& path, const struct stat& directory)
 {
 #ifdef __linux__
   constexpr long proc_super_magic = 0x9fa0;
   constexpr ino_t proc_root_inode = 1;
-  const std::string directory = directory_of(path);
   struct statfs file_system {};
-  struct stat info {};
-  return ::statfs(directory.c_str(), &file_system) == 0 &&
-         file_system.f_type == proc_super_magic &&
-         ::stat(directory.c_str(), &info) == 0 &&
-         info.st_ino != proc_root_inode;
+  return directory.st_ino != proc_root_inode &&
+         ::statfs(directory_of(path).c_str(), &file_system) == 0 &&
+         file_system.f_type == proc_super_magic;
 #else
   (void)path;
+  (void)directory;
   return false;
 #endif
 }
@@ -235,7 +233,7 @@ resolved_output resolve_output(std::string path)
       result.path = path;
       return result;
     }
-    if (is_magic_link(path)) return resolve_magic_link(path);
+    if (is_magic_link(path, directory)) return resolve_magic_link(path);
     std::string link;
     if (hop == max_link_hops) {
       result.cause = "a link chain that cannot be followed: more than " +

@@ -93,12 +93,8 @@ int run_quiet_step(const std::vector<std::string>& args)
   // starts with "--" stays a name, then the three arguments.
   static std::vector<std::string> tool_args;
   tool_args = {"borven"};
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg.compare(0, 2, "--") != 0) break;
-    if (std::find(own.begin(), own.end(), arg) == own.end())
-      tool_args.push_back(arg);
-  }
+  tool_args.insert(tool_args.end(), command.tool_options.begin(),
+                   command.tool_options.end());
   tool_args.push_back("--");
   tool_args.insert(tool_args.end(), command.positional.begin(),
                    command.positional.end());

@@ -169,6 +169,7 @@ parsed_command parse_command(const std::vector<std::string>& args,
     const bool own = std::find(extra.begin(), extra.end(), name) != extra.end();
     const std::string error = own ? take_extra(state, name, has_value)
                                   : take_option(state, name, has_value, value);
+    if (!own) command.tool_options.push_back(arg);
     if (state.c_form_option.empty() && shapes_c_text(name))
       state.c_form_option = name;
     // The first fault is the one told; --help and --version still win.

@@ -36,6 +36,8 @@ struct parsed_command {
   /// The positional arguments, in order, the ignored ones after the third
   /// included.
   std::vector<std::string> positional;
+  /// The tool's options as given, in order (not those of `extra`).
+  std::vector<std::string> tool_options;
   /// Options placed after the label, which are ignored.
   std::vector<std::string> ignored_options;
   /// Empty, or what was wrong: "--foo: unknown option" and the like.

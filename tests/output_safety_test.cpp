@@ -409,6 +409,21 @@ std::string acl_and_attributes(const fs::path& dir, const char* name)
          run_program({getfattr_program, "-d", "-m", "-", name}, dir).out;
 }
 
+// Gives `name` in `dir` mode 0640, an ACL entry for user 1002 and a
+// user.note attribute, for a test of what a replaced file keeps; false
+// where the file system stores no ACL or attributes (FAT), which refuses
+// all three.
+bool give_mode_acl_and_note(const fs::path& dir, const std::string& name)
+{
+  std::error_code no_modes;
+  fs::permissions(dir / name, fs::perms(0640), no_modes);
+  return run_program({setfacl_program, "-m", "u:1002:rw", name}, dir).status ==
+             0 &&
+         run_program({setfattr_program, "-n", "user.note", "-v", "keep", name},
+                     dir)
+                 .status == 0;
+}
+
 // The group's bits must come out as they were: without its ACL, mode 660
 // would give the owning group the write access that user 1002 had.
 TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
@@ -426,14 +441,7 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
     write_file(dir / "out.h", std::string(previous_text));
     // A file system that stores no modes, ACL nor attributes (FAT) refuses
     // all three: the run must still succeed there, with nothing to keep.
-    std::error_code no_modes;
-    fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
-    const bool stored =
-        run_program({setfacl_program, "-m", "u:1002:rw", "out.h"}, dir)
-                .status == 0 &&
-        run_program(
-            {setfattr_program, "-n", "user.note", "-v", "keep", "out.h"}, dir)
-                .status == 0;
+    const bool stored = give_mode_acl_and_note(dir, "out.h");
     const std::string before = acl_and_attributes(dir, "out.h");
     const mode_t mode_before = status_of_file(dir / "out.h").st_mode & 07777;
     if (stored) {
@@ -758,14 +766,7 @@ TEST_F(OutputSafetyTest, QuietStepLeavesAnUnchangedHeaderAsItIs)
     SCOPED_TRACE(r.name);
     fs::remove(dir / "out.h");
     write_file(dir / "out.h", r.unchanged ? text : std::string(previous_text));
-    std::error_code no_modes;
-    fs::permissions(dir / "out.h", fs::perms(0640), no_modes);
-    const bool stored =
-        run_program({setfacl_program, "-m", "u:1002:rw", "out.h"}, dir)
-                .status == 0 &&
-        run_program(
-            {setfattr_program, "-n", "user.note", "-v", "keep", "out.h"}, dir)
-                .status == 0;
+    const bool stored = give_mode_acl_and_note(dir, "out.h");
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "out.h").c_str(), long_ago, 0), 0);
     const std::string attributes_before = acl_and_attributes(dir, "out.h");
     if (stored) {
