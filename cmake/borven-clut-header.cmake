@@ -342,17 +342,8 @@ function(_borven_header_rule caller out)
   cmake_path(GET header PARENT_PATH header_dir)
   file(MAKE_DIRECTORY "${header_dir}")
 
-  _borven_step_options(step_options)
-  # Naming the tools' targets in DEPENDS makes a new build of the tool, or a
-  # newly installed one, regenerate the header as an edited TIM does; the
-  # step holds the same core as the tool, and both are installed together.
-  add_custom_command(
-    OUTPUT "${header}"
-    COMMAND borven::quiet ${step_options} ${header_options}
-            "${tim}" "${header}" "${label}"
-    DEPENDS "${tim}" borven::borven borven::quiet
-    COMMENT "Generating ${output} from ${arg_TIM}"
-    VERBATIM)
+  _borven_quiet_rule("${header}" "${tim}" "${label}" "${output}" "${arg_TIM}"
+                     ${header_options})
   # Targets of this directory that list the header among their sources get
   # the rule too; made to wait for the custom target, they never run it at
   # the same time as it (the Makefile generator would).
@@ -360,13 +351,8 @@ function(_borven_header_rule caller out)
     cmake_language(DEFER CALL _borven_order_consumers [[${header}]] [[${owner}]])")
   if(arg_SPLIT)
     cmake_path(GET definition FILENAME definition_name)
-    add_custom_command(
-      OUTPUT "${definition}"
-      COMMAND borven::quiet ${step_options} ${definition_options}
-              "${tim}" "${definition}" "${label}"
-      DEPENDS "${tim}" borven::borven borven::quiet
-      COMMENT "Generating ${definition_name} from ${arg_TIM}"
-      VERBATIM)
+    _borven_quiet_rule("${definition}" "${tim}" "${label}"
+                       "${definition_name}" "${arg_TIM}" ${definition_options})
     cmake_language(EVAL CODE "
       cmake_language(DEFER CALL _borven_order_consumers [[${definition}]]
                      [[${owner}]])")
@@ -383,6 +369,23 @@ function(_borven_header_rule caller out)
 endfunction()
 
 # Sets `out_var` to the quiet step's own options for this build.
+# The rule that makes `output` from `tim` through the quiet step, with
+# borven's options after the step's own; `shown` and `given` name the output
+# and the TIM in the build's line. Naming the tools' targets in DEPENDS makes
+# a new build of the tool, or a newly installed one, make the output again
+# as an edited TIM does; the step holds the same core as the tool, and both
+# are installed together.
+function(_borven_quiet_rule output tim label shown given)
+  _borven_step_options(step_options)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND borven::quiet ${step_options} ${ARGN} "${tim}" "${output}"
+            "${label}"
+    DEPENDS "${tim}" borven::borven borven::quiet
+    COMMENT "Generating ${shown} from ${given}"
+    VERBATIM)
+endfunction()
+
 function(_borven_step_options out_var)
   set(step_options "")
   if(BORVEN_VERBOSE)
@@ -418,20 +421,14 @@ function(_borven_preview_rule caller header tim given label strict target
     message(FATAL_ERROR "${caller}: the header ${header} would be its own "
                         "preview; give it an OUTPUT that does not end in .svg")
   endif()
-  _borven_step_options(step_options)
   # The tool refuses the C text's options with another format.
   set(preview_options --format=svg)
   if(strict)
     list(APPEND preview_options --strict)
   endif()
   cmake_path(GET svg FILENAME svg_name)
-  add_custom_command(
-    OUTPUT "${svg}"
-    COMMAND borven::quiet ${step_options} ${preview_options}
-            "${tim}" "${svg}" "${label}"
-    DEPENDS "${tim}" borven::borven borven::quiet
-    COMMENT "Generating ${svg_name} from ${given}"
-    VERBATIM)
+  _borven_quiet_rule("${svg}" "${tim}" "${label}" "${svg_name}" "${given}"
+                     ${preview_options})
   set_property(GLOBAL PROPERTY "${key}:target" "${target}")
   set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
   set_property(GLOBAL PROPERTY "${key}:label" "${label}")
