@@ -39,15 +39,19 @@ set(tims
     "gfx/odd<name>.tim|4,16,2|gfx/odd||ON"
     "gfx/menu.tim|4,16,1|gfx/menu||OFF"
     "a&b/x&y.tim|8,256,1|a&b/x&y||ON")
-set(seed 60)
-foreach(row IN LISTS tims)
-  string(REPLACE "|" ";" row "${row}")
-  string(REPLACE "," ";" row "${row}")
-  list(GET row 0 path)
-  list(SUBLIST row 1 3 shape)
-  math(EXPR seed "${seed} + 1")
-  run_or_fail("${MAKE_TIM}" ${shape} "${src}/${path}" ${seed})
-endforeach()
+# Makes the TIMs of `tims`, each with a seed of its own, the same each time.
+function(make_tims)
+  set(seed 60)
+  foreach(row IN LISTS tims)
+    string(REPLACE "|" ";" row "${row}")
+    string(REPLACE "," ";" row "${row}")
+    list(GET row 0 path)
+    list(SUBLIST row 1 3 shape)
+    math(EXPR seed "${seed} + 1")
+    run_or_fail("${MAKE_TIM}" ${shape} "${src}/${path}" ${seed})
+  endforeach()
+endfunction()
+make_tims()
 
 # Sends an error unless the page of `build` shows exactly the previews of
 # `previewed` (paths as in the rows) with names escaped, links that resolve,
@@ -227,13 +231,5 @@ foreach(generator IN LISTS generators)
                        "warning:\n${page}")
   endif()
   # The TIMs as they were made, for the next generator.
-  set(seed 60)
-  foreach(row IN LISTS tims)
-    string(REPLACE "|" ";" row "${row}")
-    string(REPLACE "," ";" row "${row}")
-    list(GET row 0 path)
-    list(SUBLIST row 1 3 shape)
-    math(EXPR seed "${seed} + 1")
-    run_or_fail("${MAKE_TIM}" ${shape} "${src}/${path}" ${seed})
-  endforeach()
+  make_tims()
 endforeach()
