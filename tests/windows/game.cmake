@@ -59,19 +59,25 @@ if(NOT runs_zip_exe)
   message(FATAL_ERROR "no build rule runs ${quiet_exe}")
 endif()
 
+# Runs the Windows `program` under the emulator and sends a message of
+# `severity` unless it prints the CLUT of `tim`.
+function(expect_windows_dump program tim severity)
+  execute_process(COMMAND ${emulator} "${program}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE got)
+  string(REPLACE "\r\n" "\n" got "${got}")
+  expected_dump("${tim}" expected)
+  if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
+    message(${severity} "${program} (status ${status}) printed\n${got}\n"
+                        "the TIM holds\n${expected}")
+  endif()
+endfunction()
+
 # The header is the host tool's, and the game, a Windows program, prints
 # the CLUT it compiled in.
 function(expect_host_header_and_dump)
   run_or_fail("${HOST_BORVEN}" "${tim}" "${WORK}/host.h" pal)
   run_or_fail("${CMAKE_COMMAND}" -E compare_files "${WORK}/host.h" "${header}")
-  execute_process(COMMAND ${emulator} "${WORK}/build/src/clut_dump.exe"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE got)
-  string(REPLACE "\r\n" "\n" got "${got}")
-  expected_dump("${tim}" expected)
-  if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
-    message(FATAL_ERROR "clut_dump.exe (status ${status}) printed\n${got}\n"
-                        "the TIM holds\n${expected}")
-  endif()
+  expect_windows_dump("${WORK}/build/src/clut_dump.exe" "${tim}" FATAL_ERROR)
 endfunction()
 
 expect_build("${WORK}" "the game's build, with the TIM it ships" ON)
@@ -128,14 +134,8 @@ run_or_fail("${MAKE_TIM}" 4 16 2 "${game}/src/gfx/font.tim" 9)
 configure_downstream("${game}" ${toolchain} "-Dborven_DIR=${root}/lib/cmake/borven"
                      "-DCMAKE_PROJECT_INCLUDE=${WORK}/launch.cmake")
 expect_build("${game}" "README.txt's CMake lines" ON)
-execute_process(COMMAND ${emulator} "${game}/build/game.exe"
-                RESULT_VARIABLE status OUTPUT_VARIABLE got)
-string(REPLACE "\r\n" "\n" got "${got}")
-expected_dump("${game}/src/gfx/font.tim" expected)
-if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
-  message(SEND_ERROR "README.txt's game (status ${status}) printed\n${got}\n"
-                     "the TIM holds\n${expected}")
-endif()
+expect_windows_dump("${game}/build/game.exe" "${game}/src/gfx/font.tim"
+                    SEND_ERROR)
 
 # The batch file's loop, as printed, under the emulator's cmd with the ZIP's
 # bin on the PATH: a header per TIM, each the host tool's.
