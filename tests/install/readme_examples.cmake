@@ -103,7 +103,7 @@ function(expect_modern_form document command_heading block_heading skip)
     message(SEND_ERROR "README's ${header}:\n${printed}\nthe tool's:\n${written}")
   endif()
 endfunction()
-expect_modern_form(README.md "whose upload takes `const uint16_t *` or `const uint32_t *` (the two SDKs of"
+expect_modern_form(README.md "uint32_t *` (the two SDKs of the field), and that includes a palette from"
                    "writes (LF line ends, a newline at the end)" 0)
 expect_modern_form(doc/reference.md
                    "definition, which the game compiles once and links:"
@@ -442,8 +442,17 @@ else()
   endif()
 endif()
 
-# The vendored source tree, as "Vendoring the source" adds it.
-readme_block("### Vendoring the source" "```cmake" vendored)
+# The vendored source tree: the main CMake example with the add_subdirectory
+# that "Vendoring the source" puts in place of its find_package.
+string(REGEX MATCH "`(add_subdirectory\\([^)`]+\\))` in place of the `find_package`"
+       spelt "${readme}")
+set(vendoring "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "find_package\\([^)]*\\)" "${vendoring}" vendored
+       "${cmake_example}")
+if(vendoring STREQUAL "" OR vendored STREQUAL cmake_example)
+  message(FATAL_ERROR "README.md's vendoring names no add_subdirectory in "
+                      "place of the example's find_package")
+endif()
 set(game "${WORK}/vendored")
 set(BORVEN_SOURCE "${SOURCE_DIR}")
 file(REMOVE_RECURSE "${game}")
@@ -493,9 +502,16 @@ if(glob STREQUAL "" OR NOT status EQUAL 1
 endif()
 
 # "Scripts run with cmake -P": the package stops such a script as the README
-# says, and the README's script makes the headers borven alone makes.
-string(REGEX MATCH "stops with \"([^\"]+)\"" spelt "${readme}")
+# and the reference say, and the reference's script makes the headers borven
+# alone makes.
+string(REGEX MATCH "stops with \"([^\"]+)\"" spelt "${reference}")
 set(refusal "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "[ \n]+" " " readme_words "${readme}")
+string(FIND "${readme_words}" "stops with \"${refusal}\"" told)
+if(told EQUAL -1)
+  message(SEND_ERROR "README.md does not give cmake -P's refusal "
+                     "\"${refusal}\"")
+endif()
 set(dir "${WORK}/script")
 file(MAKE_DIRECTORY "${dir}/gfx" "${dir}/alone")
 file(WRITE "${dir}/find.cmake" "find_package(borven CONFIG REQUIRED)\n")
@@ -508,7 +524,7 @@ if(refusal STREQUAL "" OR status EQUAL 0 OR at EQUAL -1)
   message(SEND_ERROR "find_package(borven) under cmake -P (status ${status}) "
                      "did not stop with \"${refusal}\":\n${err}")
 endif()
-readme_block("### Scripts run with cmake -P" "```cmake" script)
+reference_block("### Scripts run with cmake -P" "```cmake" script)
 file(WRITE "${dir}/palettes.cmake" "${script}\n")
 run_or_fail("${MAKE_TIM}" 4 16 2 "${dir}/gfx/font.tim" 23)
 run_or_fail("${MAKE_TIM}" 8 256 1 "${dir}/gfx/menu.tim" 24)
@@ -523,7 +539,7 @@ endforeach()
 
 # FetchContent as printed, with a source tree on disk for its source, as the
 # README offers: nothing is downloaded.
-readme_block("tag of it:" "```cmake" fetched)
+readme_block("### Vendoring the source" "```cmake" fetched)
 set(game "${WORK}/fetched")
 file(REMOVE_RECURSE "${game}")
 vendor_borven("${game}")
