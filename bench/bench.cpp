@@ -197,10 +197,10 @@ void header()
               std::string(10, '-').c_str());
 }
 
-// A target of the form "ratio at most goal".
 // Why a target that misses its goal misses it, printed under the table.
 std::vector<std::string> miss_reasons;
 
+// A target of the form "ratio at most goal".
 void at_most(const std::string& target, const std::vector<double>& borven,
              const std::string& reference_name,
              const std::vector<double>& reference, double goal,

@@ -42,10 +42,9 @@ struct expected_cause {
 
 child_setup expecting(const expected_cause& cause)
 {
-  child_setup setup;
   if (!windows_tool() || cause.windows_error == 0)
-    setup.expected_err = "borven: " + cause.path + ": " + cause.text + "\n";
-  return setup;
+    return with_cause(cause.path, cause.text);
+  return {};
 }
 
 // What expecting() left to the test: the system's cause on Windows.
@@ -1254,15 +1253,37 @@ TEST_F(CliTest, HelpAndVersionAnswerWithStatusZeroAndTouchNothing)
   EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
 }
 
+// A command line whose options are refused, and the cause told for it.
+struct option_refusal {
+  std::vector<std::string> options;
+  const char* cause;
+};
+
+// Each of `rows`, ahead of "in.tim `out` pal", is refused before anything is
+// opened: BAD OPTION and the usage line, its cause, and `out` as it was.
+void expect_refused_before_opening(const fs::path& dir,
+                                   const std::vector<option_refusal>& rows,
+                                   const std::string& out)
+{
+  for (const option_refusal& r : rows) {
+    SCOPED_TRACE(r.cause);
+    std::vector<std::string> args = r.options;
+    args.insert(args.end(), {"in.tim", out, "pal"});
+    child_setup setup;
+    setup.expected_err = std::string("borven: ") + r.cause + "\n";
+    const run_result run = run_borven(args, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + bad_option_line + usage_line);
+    EXPECT_EQ(as_text(read_file(dir / out)), previous_text);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", out}));
+  }
+}
+
 TEST_F(CliTest, BadOptionsAreRefusedBeforeAnythingIsOpened)
 {
   write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   write_file(dir / "out.h", std::string(previous_text));
-  struct row {
-    std::vector<std::string> options;
-    const char* cause;
-  };
-  const row rows[] = {
+  expect_refused_before_opening(dir, {
       {{"--foo"}, "--foo: unknown option"},
       {{"--foo=1"}, "--foo: unknown option"},
       {{"--Lf"}, "--Lf: unknown option"},
@@ -1279,19 +1300,7 @@ TEST_F(CliTest, BadOptionsAreRefusedBeforeAnythingIsOpened)
       {{"--static", "--extern"}, "--extern: cannot be combined with --static"},
       // The first fault is the one told.
       {{"--bar", "--lf", "--lf"}, "--bar: unknown option"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.cause);
-    std::vector<std::string> args = r.options;
-    args.insert(args.end(), {"in.tim", "out.h", "pal"});
-    child_setup setup;
-    setup.expected_err = std::string("borven: ") + r.cause + "\n";
-    const run_result run = run_borven(args, dir, setup);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner_text + bad_option_line + usage_line);
-    EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
-  }
+  }, "out.h");
   // Options alone, without the three arguments: the usage line.
   const run_result alone = run_borven({"--lf", "in.tim", "out.h"}, dir);
   EXPECT_EQ(alone.status, 1);
@@ -1864,11 +1873,7 @@ TEST_F(CliTest, CFormOptionsAreRefusedWithAnotherFormat)
 {
   write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   write_file(dir / "out", std::string(previous_text));
-  struct row {
-    std::vector<std::string> options;
-    const char* cause;
-  };
-  const row rows[] = {
+  expect_refused_before_opening(dir, {
       {{"--format=json", "--lf"}, "--lf: only with --format=c"},
       {{"--type=uint16", "--format=raw"}, "--type: only with --format=c"},
       {{"--format=svg", "--static"}, "--static: only with --format=c"},
@@ -1881,19 +1886,7 @@ TEST_F(CliTest, CFormOptionsAreRefusedWithAnotherFormat)
       {{"--format=JSON"}, "--format=JSON: unknown format: c, svg, json or raw"},
       {{"--format=svg", "--format=svg"}, "--format: given twice"},
       {{"--format=c", "--format=raw"}, "--format: given twice"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.cause);
-    std::vector<std::string> args = r.options;
-    args.insert(args.end(), {"in.tim", "out", "pal"});
-    child_setup setup;
-    setup.expected_err = std::string("borven: ") + r.cause + "\n";
-    const run_result run = run_borven(args, dir, setup);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner_text + bad_option_line + usage_line);
-    EXPECT_EQ(as_text(read_file(dir / "out")), previous_text);
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out"}));
-  }
+  }, "out");
   // --format=c takes them all, and its text is today's.
   const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   ASSERT_EQ(run_borven({"--format=c", "in.tim", "out", "pal"}, dir).status, 0);
@@ -1918,8 +1911,7 @@ TEST_F(CliTest, StrictRefusesAMisplacedClutInEveryFormat)
        {"--format=c", "--format=svg", "--format=json", "--format=raw"}) {
     SCOPED_TRACE(format);
     write_file(dir / "out", std::string(previous_text));
-    child_setup strict;
-    strict.expected_err = "borven: in.tim: " + problem + "\n";
+    const child_setup strict = with_cause("in.tim", problem);
     const run_result refused =
         run_borven({"--strict", format, "in.tim", "out", "pal"}, dir, strict);
     EXPECT_EQ(refused.status, 1);

@@ -95,8 +95,8 @@ TEST_F(FullDiskTest, DiskFillingMidwayKeepsTheOldOutput)
     for (const auto& entry : fs::directory_iterator(disk)) fs::remove(entry);
     if (r.existing) write_file(disk / "out.h", std::string(previous_text));
     leave_free(r.free_bytes);
-    child_setup setup;
-    setup.expected_err = "borven: disk/out.h: No space left on device\n";
+    const child_setup setup =
+        with_cause("disk/out.h", "No space left on device");
     const run_result run =
         run_borven({"in.tim", "disk/out.h", "pal"}, dir, setup);
     EXPECT_EQ(run.status, 1);

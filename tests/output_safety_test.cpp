@@ -79,14 +79,6 @@ child_setup stderr_unchecked()
   return setup;
 }
 
-// `setup`, with standard error to be exactly the cause line for `path`.
-child_setup with_cause(const std::string& path, const std::string& cause,
-                       child_setup setup = {})
-{
-  setup.expected_err = "borven: " + path + ": " + cause + "\n";
-  return setup;
-}
-
 class OutputSafetyTest : public scratch_test {
  protected:
   void SetUp() override
@@ -509,10 +501,11 @@ TEST_F(OutputSafetyTest, AnotherProcesssDescriptorIsResolvedAsTheKernelDoes)
     });
     child_setup setup;
     if (!r.written)
-      setup.expected_err =
-          "borven: " + link + ": is a link of /proc to an open file (" +
-          (dir / "gone.txt").string() + (r.kind == 0 ? " (deleted)" : "") +
-          "), which is written only through its own name\n";
+      setup = with_cause(link, "is a link of /proc to an open file (" +
+                                   (dir / "gone.txt").string() +
+                                   (r.kind == 0 ? " (deleted)" : "") +
+                                   "), which is written only through its own "
+                                   "name");
     const run_result run = run_borven({"in.tim", link, "pal"}, dir, setup);
     std::string piped;
     ::kill(holder, SIGKILL);
@@ -623,7 +616,6 @@ TEST_F(OutputSafetyTest, QuietStepKeepsOnlyTheFileItLookedAt)
   write_file(dir / "copy.h", text);
   ::chmod((dir / "copy.h").c_str(), 0666);
   const struct stat copy = status_of_file(dir / "copy.h");
-  fs::remove(dir / "in.fifo");
   ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0644), 0);
   const ignore_sigpipe no_sigpipe;
   child_setup setup;
