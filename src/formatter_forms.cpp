@@ -79,8 +79,9 @@ formatter_list formatter_forms()
 
 const formatter_form& chosen_formatter()
 {
-  const formatter_form* best = &all_forms[0];
-  for (const formatter_form& form : formatter_forms())
-    if (form.runs_here()) best = &form;
-  return *best;
+  // Fastest first: the CPU is asked no more than the answer needs.
+  const formatter_list forms = formatter_forms();
+  for (const formatter_form* form = forms.end(); form != forms.begin();)
+    if ((--form)->runs_here()) return *form;
+  return *forms.begin();
 }

@@ -644,6 +644,13 @@ void compare_output_text(const char* text, std::size_t size)
     stop_comparing(true);
     return;
   }
+  // A raw output's old file that does not start as a TIM is replaced
+  // whatever it holds: nothing more of it needs reading.
+  if (!keep_identical && !(old_front.got == tim_front_bytes &&
+                           accepted_tim_front(old_front.bytes))) {
+    stop_comparing(true);
+    return;
+  }
   constexpr std::size_t compare_block = 8192;
   unsigned char old_bytes[compare_block];
   for (std::size_t done = 0; done < size;) {
@@ -720,6 +727,8 @@ std::FILE* open_output(const char* path)
   // to files only; decided here, on the path as this run resolved it, so
   // nothing swapped in after a look of the step's own can slip through.
   const bool build_step = console_captured();
+  constexpr char not_a_file_for_the_step[] =
+      "is not a regular file: the quiet step writes headers to files only";
   if (build_step && (resolved.descriptor == 1 || resolved.descriptor == 2)) {
     note_cause(path,
                "is the console, which the quiet step keeps for borven's text");
@@ -729,9 +738,7 @@ std::FILE* open_output(const char* path)
     return open_descriptor(output, resolved.descriptor);
   if (resolved.magic) {
     if (build_step) {
-      note_cause(path,
-                 "is not a regular file: the quiet step writes "
-                 "headers to files only");
+      note_cause(path, not_a_file_for_the_step);
       return nullptr;
     }
     return open_magic_link(output, resolved);
@@ -743,9 +750,7 @@ std::FILE* open_output(const char* path)
       return nullptr;
     case target_kind::in_place:
       if (build_step) {
-        note_cause(path,
-                   "is not a regular file: the quiet step writes "
-                   "headers to files only");
+        note_cause(path, not_a_file_for_the_step);
         return nullptr;
       }
       return open_in_place(output, info);

@@ -180,6 +180,30 @@ bool held_by_another(DWORD error)
          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
 }
 
+bool sharing_refused(DWORD error)
+{
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Tries `attempt` until it succeeds, for about a second while `worth_waiting`
+// takes its error for another program's hold, with growing pauses; false
+// with that error in `error` when it gives up.
+template <class Attempt>
+bool with_patience(Attempt attempt, bool (*worth_waiting)(DWORD), DWORD& error)
+{
+  const ULONGLONG give_up_at = ::GetTickCount64() + publish_patience_ms;
+  DWORD pause_ms = 1;
+  while (!attempt()) {
+    error = ::GetLastError();
+    const ULONGLONG now = ::GetTickCount64();
+    if (!worth_waiting(error) || now >= give_up_at) return false;
+    ::Sleep(
+        static_cast<DWORD>(std::min<ULONGLONG>(pause_ms, give_up_at - now)));
+    pause_ms = std::min(pause_ms * 2, longest_pause_ms);
+  }
+  return true;
+}
+
 // One try at putting the text in place. ReplaceFileW gives the new file the
 // old one's access rights, attributes, alternate streams and creation time;
 // a new name gets the plain move, atomic within the directory.
@@ -305,30 +329,21 @@ std::FILE* open_input(const char* path)
   // A file another program holds for a moment (an editor saving it, a virus
   // scanner) gets the patience the output gets.
   const std::wstring wide = wide_from_wtf8(path);
-  const ULONGLONG give_up_at = ::GetTickCount64() + publish_patience_ms;
-  DWORD pause_ms = 1;
   std::FILE* stream = nullptr;
   DWORD error = ERROR_SUCCESS;
-  for (;;) {
-    stream = ::_wfopen(wide.c_str(), L"rb");
-    if (stream != nullptr) break;
-    error = ::GetLastError();
-    const ULONGLONG now = ::GetTickCount64();
-    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
-        now >= give_up_at)
-      break;
-    ::Sleep(
-        static_cast<DWORD>(std::min<ULONGLONG>(pause_ms, give_up_at - now)));
-    pause_ms = std::min(pause_ms * 2, longest_pause_ms);
-  }
-  if (stream == nullptr &&
-      (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
+  with_patience(
+      [&] {
+        stream = ::_wfopen(wide.c_str(), L"rb");
+        return stream != nullptr;
+      },
+      sharing_refused, error);
+  if (stream == nullptr && sharing_refused(error)) {
     note_cause(path, "is in use by another program: " + windows_message(error));
     return nullptr;
   }
   if (stream == nullptr) {
     // The C runtime says "directory" where Windows only denies access.
-    const DWORD attributes = ::GetFileAttributesW(wide_from_wtf8(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
       note_cause(path, "is a directory");
@@ -532,18 +547,10 @@ bool commit_output()
     discard_output();
     return true;  // the old file already holds the text, untouched
   }
-  const ULONGLONG give_up_at = ::GetTickCount64() + publish_patience_ms;
-  DWORD pause_ms = 1;
-  while (!publish_once()) {
-    const DWORD error = ::GetLastError();
-    const ULONGLONG now = ::GetTickCount64();
-    if (!held_by_another(error) || now >= give_up_at) {
-      note_windows_cause("the new file cannot take its place", error);
-      return false;
-    }
-    ::Sleep(
-        static_cast<DWORD>(std::min<ULONGLONG>(pause_ms, give_up_at - now)));
-    pause_ms = std::min(pause_ms * 2, longest_pause_ms);
+  DWORD error = ERROR_SUCCESS;
+  if (!with_patience(publish_once, held_by_another, error)) {
+    note_windows_cause("the new file cannot take its place", error);
+    return false;
   }
   temp_exists = false;
   return true;

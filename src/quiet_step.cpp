@@ -40,7 +40,7 @@ void show_run(int status, const captured_console& text)
     std::string shown = "borven-quiet: borven failed on " + tim_name +
                         " (exit status " + std::to_string(status) + "):\n" +
                         text.out;
-    if (!shown.empty() && shown.back() != '\n') shown += '\n';
+    if (shown.back() != '\n') shown += '\n';
     write_console(stderr, shown + text.err);
     return;
   }
@@ -91,15 +91,14 @@ int run_quiet_step(const std::vector<std::string>& args)
 
   // The tool's own command line: its options, "--" so that a TIM whose name
   // starts with "--" stays a name, then the three arguments.
-  static std::vector<std::string> tool_args;
-  tool_args = {"borven"};
+  // On this frame, which never returns, they outlive the run and its exit.
+  std::vector<std::string> tool_args = {"borven"};
   tool_args.insert(tool_args.end(), command.tool_options.begin(),
                    command.tool_options.end());
   tool_args.push_back("--");
   tool_args.insert(tool_args.end(), command.positional.begin(),
                    command.positional.end());
-  static std::vector<char*> argv;
-  argv.assign(tool_args.size() + 1, nullptr);
+  std::vector<char*> argv(tool_args.size() + 1, nullptr);
   std::transform(tool_args.begin(), tool_args.end(), argv.begin(),
                  [](std::string& arg) { return arg.data(); });
 

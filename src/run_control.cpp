@@ -41,12 +41,6 @@ clut_header deliverable_part(clut_header header, std::uint64_t bytes_left)
 // then judged only once the new text is complete.
 bool tim_check_at_end = false;
 
-[[noreturn]] void fail(const char* text)
-{
-  say(text);
-  close_and_exit(EXIT_FAILURE);
-}
-
 // Warned about on every run, so every build shows a palette the GPU would
 // draw wrongly; an error under --strict, before the output is made.
 void check_gpu_placement(const clut_header& header, bool strict)
@@ -63,6 +57,12 @@ void check_gpu_placement(const clut_header& header, bool strict)
 }
 
 }  // namespace
+
+void fail(const char* text)
+{
+  say(text);
+  close_and_exit(EXIT_FAILURE);
+}
 
 // The process ends here and in print_usage only. Failures are detected deep
 // inside the reader and the writer; ending at once, with the output

@@ -48,3 +48,5 @@ inline constexpr char text_corrupt_input[] =
 /// Closes the streams and ends the process: status 0 publishes the output,
 /// any other status discards it and leaves the output path as it was.
 [[noreturn]] void close_and_exit(int status);
+/// Prints the error line `text` and ends the run with status 1.
+[[noreturn]] void fail(const char* text);

@@ -3,6 +3,7 @@
 #include "run_options.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -42,46 +43,40 @@ std::string take_flag(bool& flag, const std::string& name, bool has_value)
   return std::string();
 }
 
-std::string take_type(run_options& options, bool& seen, const std::string& name,
-                      bool has_value, const std::string& value)
+// One of an option's named values, such as uint16 of --type.
+template <typename T>
+struct choice {
+  const char* value;
+  T meaning;
+};
+
+// Sets `field` to the meaning of `value` among `choices`, or says why it
+// cannot be; `kind` and `listed` name the values in the message.
+template <typename T, std::size_t N>
+std::string take_choice(T& field, bool& seen, const std::string& name,
+                        bool has_value, const std::string& value,
+                        const choice<T> (&choices)[N], const char* kind,
+                        const char* listed)
 {
   if (!has_value || value.empty())
-    return name + ": needs a value: ulong, uint32 or uint16";
+    return name + ": needs a value: " + listed;
   if (seen) return name + ": given twice";
   seen = true;
-  if (value == "ulong") {
-    options.type = element_type::ulong;
-  } else if (value == "uint32") {
-    options.type = element_type::uint32;
-  } else if (value == "uint16") {
-    options.type = element_type::uint16;
-  } else {
-    return name + "=" + value + ": unknown type: ulong, uint32 or uint16";
-  }
-  return std::string();
+  for (const choice<T>& c : choices)
+    if (value == c.value) {
+      field = c.meaning;
+      return std::string();
+    }
+  return name + "=" + value + ": unknown " + kind + ": " + listed;
 }
 
-std::string take_format(run_options& options, bool& seen,
-                        const std::string& name, bool has_value,
-                        const std::string& value)
-{
-  if (!has_value || value.empty())
-    return name + ": needs a value: c, svg, json or raw";
-  if (seen) return name + ": given twice";
-  seen = true;
-  if (value == "c") {
-    options.format = output_format::c;
-  } else if (value == "svg") {
-    options.format = output_format::svg;
-  } else if (value == "json") {
-    options.format = output_format::json;
-  } else if (value == "raw") {
-    options.format = output_format::raw;
-  } else {
-    return name + "=" + value + ": unknown format: c, svg, json or raw";
-  }
-  return std::string();
-}
+constexpr choice<element_type> types[] = {{"ulong", element_type::ulong},
+                                          {"uint32", element_type::uint32},
+                                          {"uint16", element_type::uint16}};
+constexpr choice<output_format> formats[] = {{"c", output_format::c},
+                                             {"svg", output_format::svg},
+                                             {"json", output_format::json},
+                                             {"raw", output_format::raw}};
 
 // What the parse has met so far.
 struct parse_state {
@@ -127,9 +122,11 @@ std::string take_option(parse_state& state, const std::string& name,
                    [&](const auto& f) { return name == f.first; });
   if (flag != std::end(flags)) return take_flag(*flag->second, name, has_value);
   if (name == "--format")
-    return take_format(options, state.format_seen, name, has_value, value);
+    return take_choice(options.format, state.format_seen, name, has_value,
+                       value, formats, "format", "c, svg, json or raw");
   if (name == "--type")
-    return take_type(options, state.type_seen, name, has_value, value);
+    return take_choice(options.type, state.type_seen, name, has_value, value,
+                       types, "type", "ulong, uint32 or uint16");
   return name + ": unknown option";
 }
 

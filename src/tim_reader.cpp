@@ -20,6 +20,19 @@ constexpr std::uint32_t pixel_mode_4bit = 0;
 constexpr std::uint32_t pixel_mode_8bit = 1;
 constexpr std::size_t header_bytes = 20;  // up to the first CLUT entry
 
+bool known_pixel_mode(std::uint32_t flags)
+{
+  const std::uint32_t mode = flags & pixel_mode_mask;
+  return mode == pixel_mode_4bit || mode == pixel_mode_8bit;
+}
+
+// Entries are 16-bit: an empty block, or one that ends inside an entry,
+// cannot be turned into a well-formed array.
+bool whole_entries(std::int64_t entry_bytes)
+{
+  return entry_bytes > 0 && entry_bytes % 2 == 0;
+}
+
 // Bytes are taken from in_file through this block, which is never filled
 // past the bytes still wanted: nothing behind the CLUT block is ever read,
 // not even ahead into a buffer.
@@ -28,12 +41,6 @@ std::size_t block_pos = 0;
 std::size_t block_end = 0;
 std::uint64_t bytes_wanted = header_bytes;
 bool reading_header = true;
-
-[[noreturn]] void fail(const char* text)
-{
-  say(text);
-  close_and_exit(EXIT_FAILURE);
-}
 
 std::string hex_word(std::uint32_t word)
 {
@@ -118,7 +125,7 @@ clut_header read_clut_header()
                             " says the image has no CLUT (bit 3 clear)");
     fail(text_not_clut_tim);
   }
-  if (pixel_mode != pixel_mode_4bit && pixel_mode != pixel_mode_8bit) {
+  if (!known_pixel_mode(flags)) {
     note_cause(in_name, "the flag word " + hex_word(flags) +
                             " gives pixel mode " + std::to_string(pixel_mode) +
                             ", where 0 is 4-bit and 1 is 8-bit");
@@ -141,10 +148,8 @@ clut_header read_clut_header()
       "   Clut H: " + std::to_string(header.h) + "\n");
   header.pixel_bits = pixel_mode == pixel_mode_4bit ? 4 : 8;
 
-  // Entries are 16-bit: an empty block, or one that ends inside an entry,
-  // cannot be turned into a well-formed array.
   const std::int64_t entry_bytes = clut_entry_bytes(header);
-  if (entry_bytes <= 0 || entry_bytes % 2 != 0) {
+  if (!whole_entries(entry_bytes)) {
     note_cause_if_none(
         in_name,
         entry_bytes <= 0
@@ -163,13 +168,11 @@ clut_header read_clut_header()
 bool accepted_tim_front(const unsigned char* front)
 {
   const std::uint32_t flags = le32_at(front + 4);
-  const std::uint32_t pixel_mode = flags & pixel_mode_mask;
   const std::int64_t entry_bytes =
       static_cast<std::int32_t>(le32_at(front + 8)) - clut_block_header_bytes;
   return le32_at(front) == static_cast<std::uint32_t>(tim_identifier) &&
-         (flags & clut_present_bit) != 0 &&
-         (pixel_mode == pixel_mode_4bit || pixel_mode == pixel_mode_8bit) &&
-         entry_bytes > 0 && entry_bytes % 2 == 0;
+         (flags & clut_present_bit) != 0 && known_pixel_mode(flags) &&
+         whole_entries(entry_bytes);
 }
 
 std::vector<std::string> gpu_placement_problems(const clut_header& header)
