@@ -58,8 +58,7 @@ std::string take_choice(T& field, bool& seen, const std::string& name,
                         const choice<T> (&choices)[N], const char* kind,
                         const char* listed)
 {
-  if (!has_value || value.empty())
-    return name + ": needs a value: " + listed;
+  if (!has_value || value.empty()) return name + ": needs a value: " + listed;
   if (seen) return name + ": given twice";
   seen = true;
   for (const choice<T>& c : choices)

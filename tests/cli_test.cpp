@@ -1283,7 +1283,7 @@ TEST_F(CliTest, BadOptionsAreRefusedBeforeAnythingIsOpened)
 {
   write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   write_file(dir / "out.h", std::string(previous_text));
-  expect_refused_before_opening(dir, {
+  const std::vector<option_refusal> rows = {
       {{"--foo"}, "--foo: unknown option"},
       {{"--foo=1"}, "--foo: unknown option"},
       {{"--Lf"}, "--Lf: unknown option"},
@@ -1300,7 +1300,8 @@ TEST_F(CliTest, BadOptionsAreRefusedBeforeAnythingIsOpened)
       {{"--static", "--extern"}, "--extern: cannot be combined with --static"},
       // The first fault is the one told.
       {{"--bar", "--lf", "--lf"}, "--bar: unknown option"},
-  }, "out.h");
+  };
+  expect_refused_before_opening(dir, rows, "out.h");
   // Options alone, without the three arguments: the usage line.
   const run_result alone = run_borven({"--lf", "in.tim", "out.h"}, dir);
   EXPECT_EQ(alone.status, 1);
@@ -1873,7 +1874,7 @@ TEST_F(CliTest, CFormOptionsAreRefusedWithAnotherFormat)
 {
   write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
   write_file(dir / "out", std::string(previous_text));
-  expect_refused_before_opening(dir, {
+  const std::vector<option_refusal> rows = {
       {{"--format=json", "--lf"}, "--lf: only with --format=c"},
       {{"--type=uint16", "--format=raw"}, "--type: only with --format=c"},
       {{"--format=svg", "--static"}, "--static: only with --format=c"},
@@ -1886,7 +1887,8 @@ TEST_F(CliTest, CFormOptionsAreRefusedWithAnotherFormat)
       {{"--format=JSON"}, "--format=JSON: unknown format: c, svg, json or raw"},
       {{"--format=svg", "--format=svg"}, "--format: given twice"},
       {{"--format=c", "--format=raw"}, "--format: given twice"},
-  }, "out");
+  };
+  expect_refused_before_opening(dir, rows, "out");
   // --format=c takes them all, and its text is today's.
   const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   ASSERT_EQ(run_borven({"--format=c", "in.tim", "out", "pal"}, dir).status, 0);
