@@ -344,18 +344,12 @@ function(_borven_header_rule caller out)
 
   _borven_quiet_rule("${header}" "${tim}" "${label}" "${output}" "${arg_TIM}"
                      ${header_options})
-  # Targets of this directory that list the header among their sources get
-  # the rule too; made to wait for the custom target, they never run it at
-  # the same time as it (the Makefile generator would).
-  cmake_language(EVAL CODE "
-    cmake_language(DEFER CALL _borven_order_consumers [[${header}]] [[${owner}]])")
+  _borven_order_consumers_later("${header}" "${owner}")
   if(arg_SPLIT)
     cmake_path(GET definition FILENAME definition_name)
     _borven_quiet_rule("${definition}" "${tim}" "${label}"
                        "${definition_name}" "${arg_TIM}" ${definition_options})
-    cmake_language(EVAL CODE "
-      cmake_language(DEFER CALL _borven_order_consumers [[${definition}]]
-                     [[${owner}]])")
+    _borven_order_consumers_later("${definition}" "${owner}")
   endif()
 
   set(${out}_header "${header}" PARENT_SCOPE)
@@ -368,7 +362,6 @@ function(_borven_header_rule caller out)
   set(${out}_definition "${definition}" PARENT_SCOPE)
 endfunction()
 
-# Sets `out_var` to the quiet step's own options for this build.
 # The rule that makes `output` from `tim` through the quiet step, with
 # borven's options after the step's own; `shown` and `given` name the output
 # and the TIM in the build's line. Naming the tools' targets in DEPENDS makes
@@ -386,6 +379,7 @@ function(_borven_quiet_rule output tim label shown given)
     VERBATIM)
 endfunction()
 
+# Sets `out_var` to the quiet step's own options for this build.
 function(_borven_step_options out_var)
   set(step_options "")
   if(BORVEN_VERBOSE)
@@ -453,6 +447,7 @@ function(_borven_palettes_page)
   # Sorted by directory, then name: "\n" sorts before any character of a
   # name, so a directory's TIMs are not split by its subdirectories'.
   set(keys "")
+  set(shown_paths "")
   set(i 0)
   foreach(svg IN LISTS svgs)
     get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
@@ -461,6 +456,7 @@ function(_borven_palettes_page)
     if(in_source)
       cmake_path(RELATIVE_PATH shown BASE_DIRECTORY "${CMAKE_SOURCE_DIR}")
     endif()
+    list(APPEND shown_paths "${shown}")
     cmake_path(GET shown PARENT_PATH directory)
     cmake_path(GET shown FILENAME name)
     list(APPEND keys "${directory}\n${name}\n${i}")
@@ -473,17 +469,13 @@ function(_borven_palettes_page)
   foreach(sort_key IN LISTS keys)
     string(REGEX REPLACE "^.*\n" "" i "${sort_key}")
     list(GET svgs ${i} svg)
+    list(GET shown_paths ${i} shown)
     get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
     get_property(label GLOBAL PROPERTY "_borven_preview:${svg}:label")
     get_property(target GLOBAL PROPERTY "_borven_preview:${svg}:target")
     string(REGEX MATCH "^[^\n]*" directory "${sort_key}")
     if(directory STREQUAL "")
       set(directory ".")
-    endif()
-    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${tim}" NORMALIZE in_source)
-    set(shown "${tim}")
-    if(in_source)
-      cmake_path(RELATIVE_PATH shown BASE_DIRECTORY "${CMAKE_SOURCE_DIR}")
     endif()
     foreach(field IN ITEMS directory shown tim svg label)
       if("${${field}}" MATCHES "]==]")
@@ -526,19 +518,35 @@ endfunction()
 
 # At the end of a directory: every target of it that lists `header` among its
 # sources waits for `target`, which makes the header.
-function(_borven_order_consumers header target)
+# Targets of this directory that list a made file among their sources get
+# its rule too; made to wait for the file's custom target `owner`, they never
+# run it at the same time as it (the Makefile generator would). Once the
+# directory is read, one look over its targets serves every file.
+function(_borven_order_consumers_later file owner)
+  set_property(DIRECTORY APPEND PROPERTY _borven_made_files "${file}")
+  set_property(DIRECTORY APPEND PROPERTY _borven_made_owners "${owner}")
+  get_property(deferred DIRECTORY PROPERTY _borven_ordering_deferred)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY _borven_ordering_deferred ON)
+    cmake_language(DEFER CALL _borven_order_consumers)
+  endif()
+endfunction()
+
+function(_borven_order_consumers)
+  get_property(files DIRECTORY PROPERTY _borven_made_files)
+  get_property(owners DIRECTORY PROPERTY _borven_made_owners)
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   foreach(consumer IN LISTS targets)
-    if(consumer STREQUAL target)
-      continue()
-    endif()
     get_target_property(sources "${consumer}" SOURCES)
     foreach(source IN LISTS sources)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY
                  "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
-      if(source STREQUAL header)
-        add_dependencies("${consumer}" "${target}")
-        break()
+      list(FIND files "${source}" at)
+      if(at GREATER -1)
+        list(GET owners ${at} owner)
+        if(NOT consumer STREQUAL owner)
+          add_dependencies("${consumer}" "${owner}")
+        endif()
       endif()
     endforeach()
   endforeach()
