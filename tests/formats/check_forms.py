@@ -13,6 +13,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "fixture"))
 from png_rows import png_rows  # noqa: E402
+from tim_clut import clut_entries, rgb_of  # noqa: E402
 
 
 def tim(flags, w, h, entries, x=0, y=480):
@@ -41,13 +42,6 @@ TIMS = [
 ]
 
 
-def clut_of(data):
-    """The CLUT entries read straight from the TIM's bytes."""
-    size = struct.unpack_from("<I", data, 8)[0]
-    count = (size - 12) // 2
-    return list(struct.unpack_from("<%dH" % count, data, 20))
-
-
 def run_borven(borven, work, fmt, data, out):
     path = os.path.join(work, "in.tim")
     with open(path, "wb") as f:
@@ -72,7 +66,7 @@ def check_json(borven, work):
         data = tim(flags, w, h, _)
         text, warnings = run_borven(borven, work, "json", data, "out.json")
         doc = json.loads(text.decode("utf-8"))
-        entries = clut_of(data)
+        entries = clut_entries(data)
         expect(doc["tim"] == "in.tim" and doc["label"] == "pal", name + ": names")
         expect(doc["depth"] == (4 if flags == 8 else 8), name + ": depth")
         expect((doc["x"], doc["y"], doc["w"], doc["h"]) == (0, 480, w, h),
@@ -102,11 +96,6 @@ def read_png(path):
     return lambda x, y: tuple(rows[y][bpp * x:bpp * x + 3])
 
 
-def colour(entry):
-    return tuple(((entry >> s & 31) << 3) | ((entry >> s & 31) >> 2)
-                 for s in (0, 5, 10))
-
-
 def near(a, b):
     return all(abs(p - q) <= 2 for p, q in zip(a, b))
 
@@ -122,7 +111,7 @@ def check_svg(borven, work, rsvg):
         pixel = read_png(png)
         squares = [(int(x), int(y)) for x, y in re.findall(
             rb'<rect x="(\d+)" y="(\d+)" width="16" height="16"', text)]
-        entries = clut_of(data)
+        entries = clut_entries(data)
         expect(len(squares) == len(entries), name + ": a square per entry")
         row_top = None
         for i, entry in enumerate(entries):
@@ -141,9 +130,9 @@ def check_svg(borven, work, rsvg):
                 expect(pixel(x + 4, y + 12) == light and
                        pixel(x + 12, y + 12) == dark, name + ": checker cells")
                 continue
-            expect(near(centre, colour(entry)),
+            expect(near(centre, rgb_of(entry)),
                    name + ": colour of entry %d: %r, not %r" %
-                   (i, centre, colour(entry)))
+                   (i, centre, rgb_of(entry)))
             marked = not near(corner, centre)
             expect(marked == bool(entry & 0x8000),
                    name + ": STP mark of entry %d (0x%04x)" % (i, entry))
@@ -170,7 +159,7 @@ def check_raw(borven, work, cc, emulator):
     run = subprocess.run([emulator, "./show"], cwd=work, capture_output=True,
                          check=True)
     shown = [int(v, 16) for v in run.stdout.split()]
-    expect(shown == clut_of(data), "raw: the entries at pal, up to pal_end")
+    expect(shown == clut_entries(data), "raw: the entries at pal, up to pal_end")
     print("raw: %d entries read back at pal under %s" %
           (len(shown), os.path.basename(emulator)))
 
@@ -178,10 +167,6 @@ def check_raw(borven, work, cc, emulator):
 def main():
     mode, borven, work = sys.argv[1:4]
     tools = sys.argv[4:]
-    skip = os.environ.get("BORVEN_FORMS_SKIP", "")
-    if skip:
-        print("SKIPPED: " + skip)
-        return
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     if mode == "json":

@@ -16,7 +16,7 @@ file(MAKE_DIRECTORY "${WORK_DIR}/lf" "${WORK_DIR}/crlf")
 set(tim "${WORK_DIR}/pal.tim")
 execute_process(COMMAND "${MAKE_TIM}" 4 16 1 "${tim}" COMMAND_ERROR_IS_FATAL ANY)
 
-# Makes <dir>/<name>.h from the options; `names` collects the names.
+# Makes <dir>/<name>.h from the options.
 function(make_header dir name)
   execute_process(COMMAND "${BORVEN}" ${ARGN} "${tim}"
                           "${WORK_DIR}/${dir}/${name}.h" pal

@@ -177,13 +177,19 @@ function(modified_time path out_var)
   set(${out_var} "${time}" PARENT_SCOPE)
 endfunction()
 
+# Writes `bytes`, spelt as printf's octal escapes ("\\010"), over `file`
+# at `offset`.
+function(write_bytes_at file offset bytes)
+  execute_process(
+    COMMAND sh -c "printf '${bytes}' | dd of='${file}' bs=1 seek=${offset} conv=notrunc 2>/dev/null"
+    COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
 # Writes new bytes into `tim` at `offset`, among its pixels, so that its
 # CLUT stays as it was; fails if the file did not change.
 function(edit_pixels tim offset)
   file(SHA256 "${tim}" before)
-  execute_process(
-    COMMAND sh -c "printf '\\125\\252\\125\\252' | dd of='${tim}' bs=1 seek=${offset} conv=notrunc 2>/dev/null"
-    COMMAND_ERROR_IS_FATAL ANY)
+  write_bytes_at("${tim}" ${offset} "\\125\\252\\125\\252")
   file(SHA256 "${tim}" after)
   if(before STREQUAL after)
     message(FATAL_ERROR "the pixel edit changed nothing in ${tim}")

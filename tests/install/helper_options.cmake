@@ -174,9 +174,7 @@ add_dependencies(headers borven_pal)")
 set(tim "${WORK}/warning/src/pal.tim")
 run_or_fail("${MAKE_TIM}" 4 16 1 "${tim}" 33)
 # x is the 16-bit field at offset 12, 0 as made.
-execute_process(
-  COMMAND sh -c "printf '\\010' | dd of='${tim}' bs=1 seek=12 conv=notrunc 2>/dev/null"
-  COMMAND_ERROR_IS_FATAL ANY)
+write_bytes_at("${tim}" 12 "\\010")
 foreach(generator IN LISTS generators)
   file(REMOVE_RECURSE "${WORK}/warning/build")
   configure_project(warning "${generator}" status log)

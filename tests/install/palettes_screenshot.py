@@ -7,7 +7,6 @@ palettes_screenshot.py <browser> <page.html> <work dir> <tim>...
 import html.parser
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import urllib.parse
@@ -15,6 +14,7 @@ import urllib.parse
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "fixture"))
 from png_rows import png_rows  # noqa: E402
+from tim_clut import clut_entries, rgb_of  # noqa: E402
 
 
 def fail(what):
@@ -63,10 +63,7 @@ def clut_colours(tim):
     5 to 8 bits as the SVG does."""
     with open(tim, "rb") as f:
         data = f.read()
-    size = struct.unpack_from("<I", data, 8)[0]
-    entries = struct.unpack_from("<%dH" % ((size - 12) // 2), data, 20)
-    return {bytes(((e >> s & 31) << 3) | ((e >> s & 31) >> 2)
-                  for s in (0, 5, 10)) for e in entries if e != 0}
+    return {bytes(rgb_of(e)) for e in clut_entries(data) if e != 0}
 
 
 def main():

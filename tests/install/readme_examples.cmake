@@ -79,9 +79,9 @@ endif()
 # under the name the commands give it.
 file(MAKE_DIRECTORY "${WORK}/modern/gfx" "${WORK}/modern/build")
 file(COPY_FILE "${SOURCE_DIR}/examples/sample4.tim" "${WORK}/modern/gfx/font.tim")
-function(expect_modern_form document command_heading block_heading skip)
+function(expect_modern_form document command_heading block_heading)
   doc_block(${document} "${command_heading}" "```" commands)
-  doc_block(${document} "${block_heading}" "```c" printed ${skip})
+  doc_block(${document} "${block_heading}" "```c" printed)
   string(REGEX REPLACE "^/\\* [^\n]*\n" "" printed "${printed}")
   string(REPLACE "\n" ";" commands "${commands}")
   set(header "")
@@ -104,10 +104,10 @@ function(expect_modern_form document command_heading block_heading skip)
   endif()
 endfunction()
 expect_modern_form(README.md "uint32_t *` (the two SDKs of the field), and that includes a palette from"
-                   "writes (LF line ends, a newline at the end)" 0)
+                   "writes (LF line ends, a newline at the end)")
 expect_modern_form(doc/reference.md
                    "definition, which the game compiles once and links:"
-                   "definition, which the game compiles once and links:" 0)
+                   "definition, which the game compiles once and links:")
 
 # Writes `dir`/main.c, which includes `header` through the shared unit and
 # prints what it holds as expected_dump() spells it, and `dir`/draw.c, which

@@ -109,7 +109,6 @@ expect_broken_tim_named("${WORK}" "${tim}")
 # two lines of a CMakeLists.txt, main.c, the TIM); the toolchain confines
 # the search, so the package is named as README.txt says for that case.
 file(READ "${root}/README.txt" readme_txt)
-string(REPLACE "\r" "" readme_txt "${readme_txt}")
 string(REGEX MATCH "In the game's CMakeLists.txt:\n\n((  [^\n]+\n)+)" block "${readme_txt}")
 string(REGEX REPLACE "(^|\n)  " "\\1" lines "${CMAKE_MATCH_1}")
 if(lines STREQUAL "")

@@ -48,7 +48,10 @@ endif()
 file(READ "${root}/README.txt" readme)
 foreach(wanted IN ITEMS "BORVEN ${VERSION} for Windows"
                         "find_package(borven ${SHORT_VERSION} CONFIG REQUIRED)"
-                        "if errorlevel 1" "$LASTEXITCODE" "-Dborven_DIR=")
+                        "if errorlevel 1" "$LASTEXITCODE" "-Dborven_DIR="
+                        "for %f in (*.tim) do borven"
+                        "for %%f in (*.tim) do (borven"
+                        "Get-ChildItem *.tim | ForEach-Object" "chcp 65001")
   string(FIND "${readme}" "${wanted}" at)
   if(at EQUAL -1)
     message(SEND_ERROR "README.txt lacks: ${wanted}")
@@ -61,9 +64,8 @@ expect_every_message("${readme}" "README.txt")
 
 # "What the ZIP holds" lists exactly what is there: each entry is a file or
 # folder of the ZIP, and each file of the ZIP is an entry or lies in one.
-string(REPLACE "\r" "" text "${readme}")
-string(FIND "${text}" "\nWhat the ZIP holds\n" at)
-string(SUBSTRING "${text}" ${at} -1 section)
+string(FIND "${readme}" "\nWhat the ZIP holds\n" at)
+string(SUBSTRING "${readme}" ${at} -1 section)
 string(FIND "${section}" "\n\n\n" end)
 string(SUBSTRING "${section}" 0 ${end} section)
 # A backslash before a list's ; would join two entries.
@@ -91,7 +93,7 @@ foreach(file IN LISTS found)
 endforeach()
 # Any path into the folder, anywhere in the text, names what is there; and
 # nothing points outside the ZIP for what it describes.
-string(REPLACE "\\" "/" slashed "${text}")
+string(REPLACE "\\" "/" slashed "${readme}")
 string(REGEX MATCHALL "(bin|lib|libexec|share)(/[A-Za-z0-9_-]+(\\.[A-Za-z0-9]+)?)+"
        paths "${slashed}")
 foreach(path IN LISTS paths)
@@ -99,15 +101,6 @@ foreach(path IN LISTS paths)
     message(SEND_ERROR "README.txt names ${path}, which the ZIP lacks")
   endif()
 endforeach()
-if(text MATCHES "project's (page|README|site)|https?:|www\\.")
+if(readme MATCHES "project's (page|README|site)|https?:|www\\.")
   message(SEND_ERROR "README.txt points outside the ZIP: ${CMAKE_MATCH_0}")
 endif()
-foreach(wanted IN ITEMS "for %f in (*.tim) do borven"
-                        "for %%f in (*.tim) do (borven"
-                        "Get-ChildItem *.tim | ForEach-Object"
-                        "chcp 65001")
-  string(FIND "${text}" "${wanted}" at)
-  if(at EQUAL -1)
-    message(SEND_ERROR "README.txt lacks: ${wanted}")
-  endif()
-endforeach()
