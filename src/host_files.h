@@ -30,8 +30,12 @@ bool output_replaces_tim();
 void judge_tim_by_whole_front();
 /// Opens the output for binary writing: a fresh file beside a regular or
 /// missing target; one of the process's own descriptors, shared, for a path
-/// that names one; the path itself for anything else. Null on failure.
+/// that names one; the path itself for anything else. Null on failure; so
+/// too, under the quiet step, for anything but a file.
 std::FILE* open_output(const char* path);
+/// Why the quiet step refuses an output that is not a file.
+inline constexpr char text_step_needs_a_file[] =
+    "is not a regular file: the quiet step writes headers to files only";
 /// Bytes the input stream can still deliver: what is left of a regular file;
 /// 0 for a pipe, a device or the like, whose length nobody knows.
 std::uint64_t input_bytes_left(std::FILE* stream);

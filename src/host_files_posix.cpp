@@ -727,8 +727,6 @@ std::FILE* open_output(const char* path)
   // to files only; decided here, on the path as this run resolved it, so
   // nothing swapped in after a look of the step's own can slip through.
   const bool build_step = console_captured();
-  constexpr char not_a_file_for_the_step[] =
-      "is not a regular file: the quiet step writes headers to files only";
   if (build_step && (resolved.descriptor == 1 || resolved.descriptor == 2)) {
     note_cause(path,
                "is the console, which the quiet step keeps for borven's text");
@@ -738,7 +736,7 @@ std::FILE* open_output(const char* path)
     return open_descriptor(output, resolved.descriptor);
   if (resolved.magic) {
     if (build_step) {
-      note_cause(path, not_a_file_for_the_step);
+      note_cause(path, text_step_needs_a_file);
       return nullptr;
     }
     return open_magic_link(output, resolved);
@@ -750,7 +748,7 @@ std::FILE* open_output(const char* path)
       return nullptr;
     case target_kind::in_place:
       if (build_step) {
-        note_cause(path, not_a_file_for_the_step);
+        note_cause(path, text_step_needs_a_file);
         return nullptr;
       }
       return open_in_place(output, info);

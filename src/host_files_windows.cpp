@@ -419,8 +419,14 @@ bool looked_at_existing(HANDLE existing, std::FILE*& device)
                          (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   const std::wstring final_path = final_path_of(existing);
   ::CloseHandle(existing);
-  // NUL, CON and the like have no contents to protect.
+  // NUL, CON and the like have no contents to protect; but the quiet step
+  // keeps the console for borven's text, and a header that went nowhere
+  // would pass for one made.
   if (type != FILE_TYPE_DISK) {
+    if (console_captured()) {
+      note_cause(out_name, text_step_needs_a_file);
+      return false;
+    }
     device = ::_wfopen(target_path.c_str(), L"wb");
     if (device == nullptr) note_windows_cause("", ::GetLastError());
     return false;

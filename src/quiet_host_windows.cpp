@@ -19,7 +19,7 @@ void write_console(std::FILE* stream, const std::string& text)
 // Windows has no names for a process's own descriptors.
 bool names_console(const std::string& /*path*/) { return false; }
 
-// The tool's own run refuses a device there.
+// The tool's own run, under the step, refuses a device there.
 bool names_non_file(const std::string& /*path*/) { return false; }
 
 int wmain(int argc, wchar_t** argv)

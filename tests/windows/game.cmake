@@ -4,7 +4,8 @@
 # command runs the ZIP's quiet step, and the header it makes is the host
 # tool's, byte for byte. With Ninja, an edit of the TIM's pixels leaves the
 # header untouched; a broken TIM is named with all of the Windows tool's
-# text. README.txt's CMake lines and its batch loop work as printed.
+# text. README.txt's CMake lines and its batch loop work as printed. The
+# quiet step refuses a device for a header.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 find_unzipped_zip()
 if(SKIP_WINDOWS_GAME)
@@ -179,3 +180,21 @@ if(NOT status EQUAL 1 OR NOT out MATCHES "SOURCE FILE NOT FOUND"
    OR NOT before STREQUAL after OR EXISTS "${dir}/pal.h")
   message(SEND_ERROR "borven *.tim pal.h pal under cmd: status ${status}\n${out}")
 endif()
+
+# The quiet step writes headers to files only, as on Linux: a device is
+# refused with its cause, never taken for a header made. (Wine, without a
+# console, cannot open CON at all, which refuses it with the system's
+# cause; Windows opens it, and the step's cause follows as for NUL.)
+foreach(device IN ITEMS NUL CON)
+  execute_process(COMMAND ${emulator} "${quiet_exe}" font.tim ${device} font
+                  WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status
+                  INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE err)
+  set(cause "borven: ${device}: ")
+  if(device STREQUAL "NUL")
+    string(APPEND cause "is not a regular file: the quiet step writes headers to files only")
+  endif()
+  string(FIND "${err}" "${cause}" at)
+  if(NOT status EQUAL 1 OR at EQUAL -1)
+    message(SEND_ERROR "borven-quiet font.tim ${device} font: status ${status}\n${err}")
+  endif()
+endforeach()
