@@ -61,12 +61,13 @@ std::string take_choice(T& field, bool& seen, const std::string& name,
   if (!has_value || value.empty()) return name + ": needs a value: " + listed;
   if (seen) return name + ": given twice";
   seen = true;
-  for (const choice<T>& c : choices)
-    if (value == c.value) {
-      field = c.meaning;
-      return std::string();
-    }
-  return name + "=" + value + ": unknown " + kind + ": " + listed;
+  const auto* const c =
+      std::find_if(std::begin(choices), std::end(choices),
+                   [&](const choice<T>& each) { return value == each.value; });
+  if (c == std::end(choices))
+    return name + "=" + value + ": unknown " + kind + ": " + listed;
+  field = c->meaning;
+  return std::string();
 }
 
 constexpr choice<element_type> types[] = {{"ulong", element_type::ulong},
