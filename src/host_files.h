@@ -23,9 +23,9 @@ bool is_input_file(const char* path);
 /// True when open_output found a regular file at the target that starts
 /// with the TIM identifier; it is only read, and only when it can be.
 bool output_replaces_tim();
-/// From now on output_replaces_tim takes a file for a TIM only when its front
-/// is one the reader accepts and it does not hold the new text already: for
-/// an output whose own first bytes may be a TIM's. Before open_output; the
+/// From now on output_replaces_tim judges the old file by tim_rule::kind,
+/// and a file that holds the new text already is left as it is: for an
+/// output whose own first bytes may be a TIM's. Before open_output; the
 /// check is then made once the text is complete.
 void judge_tim_by_whole_front();
 /// Opens the output for binary writing: a fresh file beside a regular or

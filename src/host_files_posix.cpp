@@ -500,14 +500,12 @@ bool holds_tim(const pending_output& out, bool keep_for_comparison)
     old_readable = -1;
   }
   if (!old_front.read) return false;
-  const std::size_t got = old_front.got;
-  // A raw CLUT may start 10 00 00 00 itself: its last run's output is not
-  // an image to protect.
+  // A raw CLUT may start 10 00 00 00 itself: an old file that holds this
+  // run's very bytes is no image, and is left as it is.
   if (whole_tim_front)
-    return got == tim_front_bytes && accepted_tim_front(old_front.bytes) &&
+    return starts_as_tim(old_front.bytes, old_front.got, tim_rule::kind) &&
            !target_holds_new_text(out);
-  return got >= 4 &&
-         le32_at(old_front.bytes) == static_cast<std::uint32_t>(tim_identifier);
+  return starts_as_tim(old_front.bytes, old_front.got, tim_rule::identifier);
 }
 
 // A target that was missing when the run began may stand by its end
@@ -646,8 +644,8 @@ void compare_output_text(const char* text, std::size_t size)
   }
   // A raw output's old file that does not start as a TIM is replaced
   // whatever it holds: nothing more of it needs reading.
-  if (!keep_identical && !(old_front.got == tim_front_bytes &&
-                           accepted_tim_front(old_front.bytes))) {
+  if (!keep_identical &&
+      !starts_as_tim(old_front.bytes, old_front.got, tim_rule::kind)) {
     stop_comparing(true);
     return;
   }
@@ -818,7 +816,8 @@ bool commit_output()
   // signal: held until the process ends, a signal cannot turn a published
   // file into a reported failure.
   block_cleanup_signals_for_good();
-  if (keep_identical && output.replaces && target_holds_new_text(output)) {
+  if ((keep_identical || whole_tim_front) && output.replaces &&
+      target_holds_new_text(output)) {
     drop_replacement(output);
     return true;  // the old file already holds the text, untouched
   }

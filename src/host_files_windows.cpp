@@ -44,6 +44,8 @@ bool replacing = false;
 bool keep_identical = false;
 // Set by judge_tim_by_whole_front.
 bool whole_tim_front = false;
+// A raw output's old file that starts as a TIM does and holds the new bytes.
+bool old_holds_new_text = false;
 DWORD new_attributes = FILE_ATTRIBUTE_NORMAL;
 
 // The console control handler runs on a thread of its own. It holds this
@@ -396,13 +398,14 @@ bool output_replaces_tim()
   const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
   const DWORD got = disk ? read_up_to(handle, first, sizeof first) : 0;
   ::CloseHandle(handle);
-  // A raw CLUT may start 10 00 00 00 itself: its last run's output is not
-  // an image to protect.
-  if (whole_tim_front)
-    return got == sizeof first && accepted_tim_front(first) &&
-           !target_holds_new_text();
-  return got >= 4 &&
-         le32_at(first) == static_cast<std::uint32_t>(tim_identifier);
+  // A raw CLUT may start 10 00 00 00 itself: an old file that holds this
+  // run's very bytes is no image, and is left as it is.
+  if (whole_tim_front) {
+    if (!starts_as_tim(first, got, tim_rule::kind)) return false;
+    old_holds_new_text = target_holds_new_text();
+    return !old_holds_new_text;
+  }
+  return starts_as_tim(first, got, tim_rule::identifier);
 }
 
 namespace {
@@ -549,7 +552,8 @@ bool commit_output()
 {
   decide_end();
   if (!temp_exists) return true;
-  if (keep_identical && replacing && target_holds_new_text()) {
+  if ((keep_identical || old_holds_new_text) && replacing &&
+      target_holds_new_text()) {
     discard_output();
     return true;  // the old file already holds the text, untouched
   }

@@ -37,6 +37,9 @@ static_assert(block_text_limit <= text_buffer_bytes);
 // only then (a named temporary lives no longer than it must).
 bool output_started = false;
 
+char front[tim_front_bytes];
+std::size_t front_got = 0;
+
 void flush_text()
 {
   if (text_used == 0) return;
@@ -49,6 +52,9 @@ void flush_text()
     close_and_exit(EXIT_FAILURE);
   }
   compare_output_text(text, text_used);
+  const std::size_t more = std::min(sizeof front - front_got, text_used);
+  std::memcpy(front + front_got, text, more);
+  front_got += more;
   text_used = 0;
 }
 
@@ -338,3 +344,5 @@ void write_palette_source(const clut_header& header, const char* label,
   });
   flush_text();
 }
+
+std::string_view written_front() { return {front, front_got}; }

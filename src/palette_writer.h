@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "run_options.h"
 #include "tim_reader.h"
@@ -30,3 +31,6 @@ std::uint64_t source_text_bytes(const clut_header& header, const char* label,
 /// write ends the run.
 void write_palette_source(const clut_header& header, const char* label,
                           const run_options& options = run_options{});
+/// The first bytes that write_palette_source wrote, at most tim_front_bytes
+/// (fewer for a shorter text): what the output starts as.
+std::string_view written_front();

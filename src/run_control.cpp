@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console.h"
@@ -40,6 +41,20 @@ clut_header deliverable_part(clut_header header, std::uint64_t bytes_left)
 // Set for an output whose own first bytes may be a TIM's: the old file is
 // then judged only once the new text is complete.
 bool tim_check_at_end = false;
+// Set when they are: a later run that writes other bytes will refuse to
+// replace them, which the run that makes them says, so the wall shows in
+// the first build rather than after the next palette edit.
+bool output_starts_as_tim = false;
+
+constexpr char text_tim_never_replaced[] =
+    "is a TIM image, which is never replaced";
+constexpr char text_raw_never_replaces_tim[] =
+    "starts as a TIM image does, which is never replaced: remove it if it is "
+    "an earlier raw output, or write the raw CLUT under another name";
+constexpr char text_raw_starts_as_tim[] =
+    "warning: these bytes start as a TIM image does, so a run that writes "
+    "other bytes here will refuse to replace them: remove the file before the "
+    "next change of its palette, or write the raw CLUT under another name";
 
 // Warned about on every run, so every build shows a palette the GPU would
 // draw wrongly; an error under --strict, before the output is made.
@@ -79,7 +94,7 @@ void close_and_exit(int status)
     if (status == EXIT_SUCCESS && closed && tim_check_at_end &&
         output_replaces_tim()) {
       say(text_output_is_tim);
-      note_cause(out_name, "is a TIM image, which is never replaced");
+      note_cause(out_name, text_raw_never_replaces_tim);
       status = EXIT_FAILURE;
     } else if (status == EXIT_SUCCESS && !(closed && commit_output())) {
       say(text_cannot_write_output);
@@ -90,6 +105,8 @@ void close_and_exit(int status)
   if (status != EXIT_SUCCESS) {
     discard_output();
     tell_noted_cause();
+  } else if (output_starts_as_tim) {
+    tell(out_name, text_raw_starts_as_tim);
   }
   end_console(status);
 }
@@ -155,7 +172,7 @@ void run_tool(int argc, char** argv)
   // image where the header should go; only after the checks above, so an
   // output they refuse keeps its message.
   if (!tim_check_at_end && output_replaces_tim()) {
-    note_cause(out_name, "is a TIM image, which is never replaced");
+    note_cause(out_name, text_tim_never_replaced);
     fail(text_output_is_tim);
   }
   std::setvbuf(out_file, nullptr, _IONBF, 0);
@@ -173,5 +190,10 @@ void run_tool(int argc, char** argv)
         source_text_bytes(deliverable_part(header, input_bytes_left(in_file)),
                           label, options));
   write_palette_source(header, label, options);
+  const std::string_view front = written_front();
+  output_starts_as_tim =
+      tim_check_at_end &&
+      starts_as_tim(reinterpret_cast<const unsigned char*>(front.data()),
+                    front.size(), tim_rule::kind);
   close_and_exit(EXIT_SUCCESS);
 }

@@ -18,6 +18,8 @@ constexpr std::uint32_t pixel_mode_mask = 0x7;
 constexpr std::uint32_t clut_present_bit = 0x8;
 constexpr std::uint32_t pixel_mode_4bit = 0;
 constexpr std::uint32_t pixel_mode_8bit = 1;
+// 2 and 3 are 16-bit and 24-bit; 5 to 7 no TIM has.
+constexpr std::uint32_t pixel_mode_mixed = 4;
 constexpr std::size_t header_bytes = 20;  // up to the first CLUT entry
 
 bool known_pixel_mode(std::uint32_t flags)
@@ -165,14 +167,13 @@ clut_header read_clut_header()
   return header;
 }
 
-bool accepted_tim_front(const unsigned char* front)
+bool starts_as_tim(const unsigned char* front, std::size_t got, tim_rule rule)
 {
-  const std::uint32_t flags = le32_at(front + 4);
-  const std::int64_t entry_bytes =
-      static_cast<std::int32_t>(le32_at(front + 8)) - clut_block_header_bytes;
-  return le32_at(front) == static_cast<std::uint32_t>(tim_identifier) &&
-         (flags & clut_present_bit) != 0 && known_pixel_mode(flags) &&
-         whole_entries(entry_bytes);
+  if (got < 4 || le32_at(front) != static_cast<std::uint32_t>(tim_identifier))
+    return false;
+  // Too short for a flag word: a TIM cut short all the same.
+  if (rule == tim_rule::identifier || got < 8) return true;
+  return (le32_at(front + 4) & pixel_mode_mask) <= pixel_mode_mixed;
 }
 
 std::vector<std::string> gpu_placement_problems(const clut_header& header)

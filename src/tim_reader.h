@@ -47,10 +47,16 @@ inline std::uint16_t le16_at(const unsigned char* b)
 /// Bytes from the file's start to the CLUT block's geometry: identifier, flag
 /// word and block length.
 inline constexpr std::size_t tim_front_bytes = 12;
-/// True when the first tim_front_bytes at `front` are ones read_clut_header
-/// goes past: the identifier, a flag word it takes, a block length with room
-/// for whole entries.
-bool accepted_tim_front(const unsigned char* front);
+/// How an old output file is told from a TIM image, which is never replaced.
+enum class tim_rule {
+  identifier,  // text, which never starts 10 00 00 00: any file that does
+  kind,        // raw entries, which may: the identifier and a pixel mode
+};
+/// True when a file whose first `got` bytes (at most tim_front_bytes are
+/// looked at) are `front` is a TIM image under `rule`: with `kind`, 8 bytes
+/// or more that are the identifier and a flag word of a pixel mode some TIM
+/// has, however short the rest, or 4 to 7 that begin with the identifier.
+bool starts_as_tim(const unsigned char* front, std::size_t got, tim_rule rule);
 
 /// Next little-endian 32-bit word of in_file, as a signed number; a short
 /// read ends the run.

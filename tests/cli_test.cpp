@@ -1942,70 +1942,123 @@ TEST_F(CliTest, StrictRefusesAMisplacedClutInEveryFormat)
   }
 }
 
-// A raw CLUT whose first entries are 0x0010, 0x0000 starts as a TIM does:
-// the next build must still replace it, while a real TIM stays protected.
-TEST_F(CliTest, RawOutputThatStartsAsATimIsReplacedButATimIsNot)
+// What a raw run says of an old file that starts as a TIM does.
+const char raw_refusal_cause[] =
+    "starts as a TIM image does, which is never replaced: remove it if it is "
+    "an earlier raw output, or write the raw CLUT under another name";
+
+// A TIM of any kind, whole or cut short anywhere past its identifier, is an
+// image no format replaces: the text forms never start 10 00 00 00, and raw
+// bytes that do are told from an image by the flag word behind them.
+TEST_F(CliTest, NoFormatReplacesATimOfAnyKind)
 {
-  // Entries that make a TIM front the reader accepts: identifier, 4-bit
-  // flags, a block length of 44.
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  for (const char* format :
+       {"--format=c", "--format=svg", "--format=json", "--format=raw"}) {
+    SCOPED_TRACE(format);
+    const bool raw = std::string(format) == "--format=raw";
+    for (const tim_kind& kind : every_tim_kind()) {
+      SCOPED_TRACE(kind.name);
+      for (const std::size_t cut : {4, 6, 7, 8, 12, 20, 0}) {
+        const bytes old(kind.image.begin(),
+                        cut == 0 ? kind.image.end() : kind.image.begin() + cut);
+        SCOPED_TRACE(old.size());
+        write_file(dir / "out.bin", old);
+        const run_result run = run_borven(
+            {format, "in.tim", "out.bin", "pal"}, dir,
+            with_cause("out.bin", raw ? raw_refusal_cause
+                                      : "is a TIM image, which is never "
+                                        "replaced"));
+        EXPECT_EQ(run.status, 1);
+        // Raw bytes may start as the old file does: it is judged once they
+        // are all known.
+        EXPECT_EQ(run.out, banner_text + (raw ? report_for(tim) : "") +
+                               output_is_tim_line);
+        EXPECT_EQ(read_file(dir / "out.bin"), old);
+        EXPECT_EQ(listing(dir),
+                  (std::vector<std::string>{"in.tim", "out.bin"}));
+      }
+    }
+  }
+}
+
+// A raw CLUT whose first entries are 0x0010, 0x0000, then a flag word of a
+// pixel mode, starts as a TIM does: the run that makes it says a later one
+// will refuse to replace it; the same bytes again are left as they are.
+TEST_F(CliTest, RawOutputThatStartsAsATimIsNamedWhenMadeAndKept)
+{
+  const auto raw_of = [](const std::vector<std::uint16_t>& entries) {
+    bytes raw;
+    for (const std::uint16_t entry : entries) put16(raw, entry);
+    return raw;
+  };
+  // Identifier, then 4-bit flags with a CLUT.
   tim_fields looks_like_tim = valid_tim(clut_4bit, 16, 1);
   looks_like_tim.entries[0] = 0x0010;
   looks_like_tim.entries[1] = 0x0000;
   looks_like_tim.entries[2] = 0x0008;
   looks_like_tim.entries[3] = 0x0000;
-  looks_like_tim.entries[4] = 0x002c;
-  looks_like_tim.entries[5] = 0x0000;
-  bytes own_raw;
-  for (const std::uint16_t entry : looks_like_tim.entries)
-    put16(own_raw, entry);
-  tim_fields other = looks_like_tim;
-  other.entries[6] = 0x7fff;
-  bytes other_raw;
-  for (const std::uint16_t entry : other.entries) put16(other_raw, entry);
-  // An earlier run's output of a CLUT starting 0x0010, 0x0000: its next
-  // word, as a flag word, has bit 3 clear, so no reader takes it for a TIM.
-  std::vector<std::uint16_t> earlier = counting_entries(16);
-  earlier[0] = 0x0010;
-  earlier[1] = 0x0000;
-  bytes earlier_raw;
-  for (const std::uint16_t entry : earlier) put16(earlier_raw, entry);
+  const bytes own_raw = raw_of(looks_like_tim.entries);
+  tim_fields edited = looks_like_tim;
+  edited.entries[6] = 0x7fff;
+  // Starting 10 00 00 00, but pixel mode 5 in the next word: no TIM has it.
+  std::vector<std::uint16_t> no_mode = counting_entries(16);
+  no_mode[0] = 0x0010;
+  no_mode[1] = 0x0000;
+  no_mode[2] = 0x0005;
+  const std::string blocks_next_build =
+      "borven: out.bin: warning: these bytes start as a TIM image does, so a "
+      "run that writes other bytes here will refuse to replace them: remove "
+      "the file before the next change of its palette, or write the raw CLUT "
+      "under another name\n";
   struct row {
     const char* name;
-    bytes old;
+    bytes old;  // empty: no old file
+    const tim_fields* tim;
     bool refused;
   };
   const row rows[] = {
-      {"an earlier raw output starting 10 00 00 00", earlier_raw, false},
-      {"the very bytes this run writes", own_raw, false},
-      {"a real TIM", tim_bytes(valid_tim(clut_8bit, 256, 1)), true},
-      // Other bytes behind a front a reader takes: a TIM as far as anyone
-      // can tell.
-      {"other entries behind a whole TIM front", other_raw, true},
+      {"made where there was none", {}, &looks_like_tim, false},
+      {"the very bytes this run writes", own_raw, &looks_like_tim, false},
+      {"a palette edit after it", own_raw, &edited, true},
+      {"a raw output of an unknown pixel mode", raw_of(no_mode),
+       &looks_like_tim, false},
   };
-  write_file(dir / "in.tim", tim_bytes(looks_like_tim));
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    write_file(dir / "out.bin", r.old);
+    fs::remove(dir / "out.bin");
+    if (!r.old.empty()) write_file(dir / "out.bin", r.old);
+    const fs::file_time_type old_time =
+        r.old.empty() ? fs::file_time_type{}
+                      : fs::last_write_time(dir / "out.bin");
+    write_file(dir / "in.tim", tim_bytes(*r.tim));
     child_setup setup;
-    setup.silent_stderr = r.refused;
+    setup.expected_err =
+        r.refused ? "borven: out.bin: " + std::string(raw_refusal_cause) + "\n"
+                  : blocks_next_build;
     const run_result run =
         run_borven({"--format=raw", "in.tim", "out.bin", "pal"}, dir, setup);
     EXPECT_EQ(run.status, r.refused ? 1 : 0);
-    EXPECT_EQ(run.out, banner_text + report_for(looks_like_tim) +
+    EXPECT_EQ(run.out, banner_text + report_for(*r.tim) +
                            (r.refused ? output_is_tim_line : ""));
-    EXPECT_EQ(read_file(dir / "out.bin"), r.refused ? r.old : own_raw);
-    if (r.refused) {
-      EXPECT_EQ(run.err,
-                "borven: out.bin: is a TIM image, which is never replaced\n");
+    EXPECT_EQ(read_file(dir / "out.bin"),
+              r.refused || r.old == own_raw ? r.old : own_raw);
+    if (r.old == own_raw && !r.refused) {
+      EXPECT_EQ(fs::last_write_time(dir / "out.bin"), old_time);
     }
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.bin"}));
   }
-  // The C text never starts as a TIM, so there any such front is refused.
-  write_file(dir / "out.bin", earlier_raw);
-  const run_result c_run = run_borven({"in.tim", "out.bin", "pal"}, dir);
-  EXPECT_EQ(c_run.status, 1);
-  EXPECT_EQ(c_run.out, banner_text + output_is_tim_line);
-  EXPECT_EQ(read_file(dir / "out.bin"), earlier_raw);
+  // --strict leaves it a warning: it is no fault of the CLUT's.
+  fs::remove(dir / "out.bin");
+  write_file(dir / "in.tim", tim_bytes(looks_like_tim));
+  child_setup strict;
+  strict.expected_err = blocks_next_build;
+  EXPECT_EQ(run_borven({"--strict", "--format=raw", "in.tim", "out.bin", "pal"},
+                       dir, strict)
+                .status,
+            0);
+  EXPECT_EQ(read_file(dir / "out.bin"), own_raw);
 }
 
 }  // namespace
