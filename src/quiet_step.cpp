@@ -8,7 +8,9 @@
 // The tool's entry runs in this very process, its console kept in memory:
 // the run's one way out then ends the step too, so whatever signal reaches
 // the step, no header is published that its exit status does not report, and
-// nothing writes after it has ended.
+// nothing writes after it has ended. SIGKILL, which nothing can catch, is
+// the exception: landing after the rename, it leaves the new header under a
+// status that reports the kill.
 #include "quiet_step.h"
 
 #include <algorithm>
