@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "console_escape.h"
+
 namespace {
 
 bool captured = false;
@@ -28,9 +30,13 @@ void write_err(const std::string& line)
   std::fflush(stderr);
 }
 
+// Escaped whole, the tool's own words (printable ASCII) unchanged: a name
+// also stands inside a cause ("names the same file as ..."), an option's text
+// in its fault, and each line must stay one line.
 std::string line_of(const std::string& path, const std::string& text)
 {
-  return "borven: " + path + ": " + text + "\n";
+  return "borven: " + console_escaped(path) + ": " + console_escaped(text) +
+         "\n";
 }
 
 char out_buffer[4096];
@@ -64,7 +70,7 @@ void note_cause(const std::string& path, const std::string& cause)
 
 void note_cause(const std::string& text)
 {
-  cause_line = "borven: " + text + "\n";
+  cause_line = "borven: " + console_escaped(text) + "\n";
 }
 
 void note_system_cause(const std::string& path, int error)

@@ -13,8 +13,9 @@ void prepare_console();
 void say(const char* text);
 /// Writes `text` to standard output.
 void say(const std::string& text);
-/// Writes "borven: `path`: `text`\n" to standard error, standard output
-/// flushed first so a terminal shows both in order.
+/// Writes "borven: `path`: `text`\n" to standard error, both escaped as
+/// console_escaped does, standard output flushed first so a terminal shows
+/// both in order; the causes below are escaped alike.
 void tell(const std::string& path, const std::string& text);
 /// Notes why the run is about to fail; close_and_exit shows the last one
 /// noted under the error line.

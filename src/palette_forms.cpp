@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "wtf8.h"
+
 namespace {
 
 // The GPU draws an entry of 0x0000 not at all; bit 15 is the semi-
@@ -39,43 +41,6 @@ void append_number(std::string& text, std::uint64_t value)
     value /= 10;
   } while (value != 0);
   text.append(digits + at, sizeof digits - at);
-}
-
-// The character that starts at `at` of `text`, and where the next one
-// starts; U+FFFD for an ill-formed part: the longest that starts as a
-// character could, so that valid text after it is kept whole.
-char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& next)
-{
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned lead = byte(at);
-  next = at + 1;
-  if (lead < 0x80) return static_cast<char32_t>(lead);
-  // The bytes that follow the lead, and the range of the second, narrower
-  // where an overlong form or a surrogate would start.
-  struct lead_form {
-    unsigned first, last, follow, mask, low, high;
-  };
-  static constexpr lead_form forms[] = {
-      {0xc2, 0xdf, 1, 0x1f, 0x80, 0xbf}, {0xe0, 0xe0, 2, 0x0f, 0xa0, 0xbf},
-      {0xe1, 0xec, 2, 0x0f, 0x80, 0xbf}, {0xed, 0xed, 2, 0x0f, 0x80, 0x9f},
-      {0xee, 0xef, 2, 0x0f, 0x80, 0xbf}, {0xf0, 0xf0, 3, 0x07, 0x90, 0xbf},
-      {0xf1, 0xf3, 3, 0x07, 0x80, 0xbf}, {0xf4, 0xf4, 3, 0x07, 0x80, 0x8f},
-  };
-  const lead_form* const form = std::find_if(
-      std::begin(forms), std::end(forms),
-      [&](const lead_form& f) { return lead >= f.first && lead <= f.last; });
-  if (form == std::end(forms)) return U'\uFFFD';
-  char32_t value = lead & form->mask;
-  for (unsigned i = 0; i < form->follow; ++i, ++next) {
-    const unsigned low = i == 0 ? form->low : 0x80;
-    const unsigned high = i == 0 ? form->high : 0xbf;
-    if (next == text.size() || byte(next) < low || byte(next) > high)
-      return U'\uFFFD';
-    value = value << 6 | (byte(next) & 0x3f);
-  }
-  return value;
 }
 
 // Calls `take(code_point)` for each character of `text`, U+FFFD for each

@@ -8,7 +8,9 @@
 // The tool's entry runs in this very process, its console kept in memory:
 // the run's one way out then ends the step too, so whatever signal reaches
 // the step, no header is published that its exit status does not report, and
-// nothing writes after it has ended.
+// nothing writes after it has ended. SIGKILL, which nothing can catch, is
+// the exception: landing after the rename, it leaves the new header under a
+// status that reports the kill.
 #include "quiet_step.h"
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "console.h"
+#include "console_escape.h"
 #include "host_files.h"
 #include "quiet_host.h"
 #include "run_control.h"
@@ -34,26 +37,30 @@ bool verbose = false;
 // Everything the tool printed, under a line naming the TIM, so that a build
 // of many headers says which one failed; on success only its warnings, under
 // the same line, so a build shows a palette the GPU would draw wrongly.
+// The tool's lines on standard error come escaped already; only the step's
+// own naming of the TIM is escaped here.
 void show_run(int status, const captured_console& text)
 {
   if (status != 0) {
-    std::string shown = "borven-quiet: borven failed on " + tim_name +
-                        " (exit status " + std::to_string(status) + "):\n" +
-                        text.out;
+    std::string shown = "borven-quiet: borven failed on " +
+                        console_escaped(tim_name) + " (exit status " +
+                        std::to_string(status) + "):\n" + text.out;
     if (shown.back() != '\n') shown += '\n';
     write_console(stderr, shown + text.err);
     return;
   }
   if (verbose) write_console(stdout, text.out);
   if (!text.err.empty())
-    write_console(
-        stderr, "borven-quiet: borven warns on " + tim_name + ":\n" + text.err);
+    write_console(stderr, "borven-quiet: borven warns on " +
+                              console_escaped(tim_name) + ":\n" + text.err);
 }
 
+// `why` escaped whole, as the tool's console escapes its lines: it may hold
+// the header's name or an option's text.
 int refuse(const std::string& why, bool with_usage)
 {
-  write_console(stderr,
-                "borven-quiet: " + why + "\n" + (with_usage ? usage : ""));
+  write_console(stderr, "borven-quiet: " + console_escaped(why) + "\n" +
+                            (with_usage ? usage : ""));
   return 2;
 }
 

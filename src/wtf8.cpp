@@ -2,7 +2,9 @@
 // command lines may hold.
 #include "wtf8.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -48,6 +50,40 @@ void append_unit(std::u16string& units, char32_t point)
 }
 
 }  // namespace
+
+char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& next)
+{
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned lead = byte(at);
+  next = at + 1;
+  if (lead < 0x80) return static_cast<char32_t>(lead);
+  // The bytes that follow the lead, and the range of the second, narrower
+  // where an overlong form or a surrogate would start.
+  struct lead_form {
+    unsigned first, last, follow, mask, low, high;
+  };
+  static constexpr lead_form forms[] = {
+      {0xc2, 0xdf, 1, 0x1f, 0x80, 0xbf}, {0xe0, 0xe0, 2, 0x0f, 0xa0, 0xbf},
+      {0xe1, 0xec, 2, 0x0f, 0x80, 0xbf}, {0xed, 0xed, 2, 0x0f, 0x80, 0x9f},
+      {0xee, 0xef, 2, 0x0f, 0x80, 0xbf}, {0xf0, 0xf0, 3, 0x07, 0x90, 0xbf},
+      {0xf1, 0xf3, 3, 0x07, 0x80, 0xbf}, {0xf4, 0xf4, 3, 0x07, 0x80, 0x8f},
+  };
+  const lead_form* const form = std::find_if(
+      std::begin(forms), std::end(forms),
+      [&](const lead_form& f) { return lead >= f.first && lead <= f.last; });
+  if (form == std::end(forms)) return U'\uFFFD';
+  char32_t value = lead & form->mask;
+  for (unsigned i = 0; i < form->follow; ++i, ++next) {
+    const unsigned low = i == 0 ? form->low : 0x80;
+    const unsigned high = i == 0 ? form->high : 0xbf;
+    if (next == text.size() || byte(next) < low || byte(next) > high)
+      return U'\uFFFD';
+    value = value << 6 | (byte(next) & 0x3f);
+  }
+  return value;
+}
 
 std::string wtf8_from_utf16(std::u16string_view text)
 {

@@ -1,9 +1,18 @@
-// Lossless conversion between the UTF-16 that Windows hands out and the
-// byte strings the tool works with.
+// The tool's text encodings: UTF-8 read a character at a time, and lossless
+// conversion between the UTF-16 that Windows hands out and the byte strings
+// the tool works with.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+/// The character of UTF-8 `text` that starts at `at`, and in `next` where
+/// the next one starts; U+FFFD for an ill-formed part (an overlong form, a
+/// surrogate, a stray or cut byte): the longest that starts as a character
+/// could, so that valid text after it is kept whole.
+char32_t code_point_at(std::string_view text, std::size_t at,
+                       std::size_t& next);
 
 /// The WTF-8 form of `text`: exactly its UTF-8 when it is valid UTF-16, and
 /// an unpaired surrogate as its own three bytes, so no name is changed.

@@ -713,6 +713,124 @@ TEST_F(CliTest, NonAsciiFileNamesAndLabelAreKept)
   EXPECT_EQ(listing(dir), (std::vector<std::string>{in, out}));
 }
 
+// A name as standard error shows it: control characters, and on POSIX a
+// byte of no character and the backslash, escaped, so every cause and
+// warning stays one line and no name colours or moves the terminal.
+struct shown_name {
+  const char* what;
+  std::string name;
+  std::string shown;
+  std::string shown_on_windows;  // empty: as `shown`
+  bool posix_only;               // bytes a Windows command line cannot carry
+};
+
+const shown_name shown_names[] = {
+    {"newline", "new\nline.tim", "new\\nline.tim", "", false},
+    {"tab and CR", "a\tb\rc.tim", "a\\tb\\rc.tim", "", false},
+    {"ESC sequences", "\x1b[31mred\x1b[0m.tim", "\\x1b[31mred\\x1b[0m.tim", "",
+     false},
+    {"other C0 and DEL", "\x01\x7f.tim", "\\x01\\x7f.tim", "", false},
+    {"C1: NEL and CSI", "\xc2\x85\xc2\x9b.tim", "\\u0085\\u009b.tim", "",
+     false},
+    {"printable non-ASCII", "bild-\xc3\xa4\xe2\x82\xac.tim",
+     "bild-\xc3\xa4\xe2\x82\xac.tim", "", false},
+    {"backslash", "back\\slash.tim", "back\\\\slash.tim", "back\\slash.tim",
+     false},
+    {"a byte of no character", "bad\xff.tim", "bad\\xff.tim", "", true},
+};
+
+std::string shown_on_this_host(const shown_name& row)
+{
+  return windows_tool() && !row.shown_on_windows.empty() ? row.shown_on_windows
+                                                         : row.shown;
+}
+
+// Fault 4: names with control characters went raw to standard error.
+TEST_F(CliTest, NamesOnStandardErrorAreEscapedOneLineEach)
+{
+  tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  tim.x = 3;
+  const std::string problem =
+      "CLUT x 3 is not a multiple of 16: the GPU will read it from x 0";
+  for (const shown_name& row : shown_names) {
+    SCOPED_TRACE(row.what);
+    if (row.posix_only && windows_tool()) continue;
+    const std::string shown = shown_on_this_host(row);
+    const expected_cause missing{shown, "No such file or directory", 2};
+    const run_result refused =
+        run_borven({row.name, "out.h", "pal"}, dir, expecting(missing));
+    // Windows' cause differs with the name's kind (an invalid name, a
+    // missing path): there only the escaped name and one line are checked.
+    if (windows_tool()) {
+      const std::string head = "borven: " + shown + ": ";
+      EXPECT_EQ(refused.err.compare(0, head.size(), head), 0) << refused.err;
+      EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1)
+          << refused.err;
+    }
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, banner_text + not_found_line);
+    // Wine cannot give a Linux file most of these names.
+    if (windows_tool()) continue;
+
+    write_file(dir / row.name, tim_bytes(tim));
+    child_setup warned;
+    warned.expected_err = "borven: " + shown + ": warning: " + problem + "\n";
+    const run_result run = run_borven({row.name, "out.h", "pal"}, dir, warned);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_for(tim));
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+    fs::remove(dir / row.name);
+    fs::remove(dir / "out.h");
+  }
+}
+
+// The quiet step's own lines name the TIM and the header as the tool's do,
+// and the tool's lines it shows again are not escaped a second time.
+TEST_F(CliTest, QuietStepEscapesTheNamesInItsOwnLines)
+{
+  if (windows_tool())
+    GTEST_SKIP() << "the host build's quiet step; the ZIP's is run by "
+                    "tests/windows";
+  const std::string quiet = BORVEN_QUIET;
+  tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  tim.x = 3;
+  const std::string tim_name = "\x1b[31mnew\nline\xff.tim";
+  const std::string shown = "\\x1b[31mnew\\nline\\xff.tim";
+  const run_result missing =
+      run_program({quiet, tim_name, "out.h", "pal"}, dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "borven-quiet: borven failed on " + shown +
+                             " (exit status 1):\n" + banner_text +
+                             not_found_line + "borven: " + shown +
+                             ": No such file or directory\n");
+
+  write_file(dir / tim_name, tim_bytes(tim));
+  const run_result warned = run_program({quiet, tim_name, "out.h", "pal"}, dir);
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.out, "");
+  EXPECT_EQ(warned.err, "borven-quiet: borven warns on " + shown +
+                            ":\nborven: " + shown +
+                            ": warning: CLUT x 3 is not a multiple of 16: "
+                            "the GPU will read it from x 0\n");
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+
+  const std::string usage =
+      "usage: borven-quiet [--verbose] [--always-write] [borven options] "
+      "<infile.tim> <outfile.h> <label>\n";
+  fs::create_directory(dir / "head\ners\x7f");
+  const run_result directory =
+      run_program({quiet, tim_name, "head\ners\x7f", "pal"}, dir);
+  EXPECT_EQ(directory.status, 2);
+  EXPECT_EQ(directory.err,
+            "borven-quiet: head\\ners\\x7f is not a regular file: the step "
+            "writes headers to files only\n");
+  const run_result option =
+      run_program({quiet, "--verb\tose", tim_name, "out.h", "pal"}, dir);
+  EXPECT_EQ(option.status, 2);
+  EXPECT_EQ(option.err, "borven-quiet: --verb\\tose: unknown option\n" + usage);
+}
+
 // Wine's drive Z: is the root of the host's file system.
 std::string on_drive_z(const fs::path& path)
 {
@@ -1341,6 +1459,58 @@ TEST_F(CliTest, DoubleDashEndsTheOptionsAndLaterOnesAreIgnored)
       run_borven({"--odd.tim", "--lf", "e.h", "pal"}, dir);
   EXPECT_EQ(between.status, 1);
   EXPECT_EQ(between.out, banner_text + bad_option_line + usage_line);
+}
+
+// A name inside a cause's text is escaped as the path in front of it is,
+// and so is an option's text, which a script may have built from a name.
+TEST_F(CliTest, NamesInsideCausesAndOptionsAreEscapedToo)
+{
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  struct row {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<row> rows = {
+      {"an unknown option",
+       {"--\x1b[2J", "in.tim", "out.h", "pal"},
+       1,
+       banner_text + bad_option_line + usage_line,
+       "borven: --\\x1b[2J: unknown option\n"},
+      {"an unknown value",
+       {"--type=u\nint16", "in.tim", "out.h", "pal"},
+       1,
+       banner_text + bad_option_line + usage_line,
+       "borven: --type=u\\nint16: unknown type: ulong, uint32 or uint16\n"},
+      {"an ignored option",
+       {"in.tim", "out.h", "pal", "--l\rf\xc2\x85"},
+       0,
+       banner_text + report_for(tim),
+       "borven: --l\\rf\\u0085: warning: ignored: options go before "
+       "<infile>\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    child_setup setup;
+    setup.expected_err = r.err;
+    const run_result run = run_borven(r.args, dir, setup);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.out, r.out);
+    fs::remove(dir / "out.h");
+  }
+  if (windows_tool()) return;  // Wine cannot give a Linux file such a name
+  const std::string in = "new\nline\x1b.tim";
+  write_file(dir / in, tim_bytes(tim));
+  const run_result same =
+      run_borven({in, "./" + in, "pal"}, dir,
+                 with_cause("./new\\nline\\x1b.tim",
+                            "names the same file as new\\nline\\x1b.tim"));
+  EXPECT_EQ(same.status, 1);
+  EXPECT_EQ(same.out, banner_text + same_file_line);
+  EXPECT_EQ(read_file(dir / in), tim_bytes(tim));
 }
 
 TEST_F(CliTest, CompleteFormsAreWrittenExactly)
