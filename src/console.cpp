@@ -30,13 +30,30 @@ void write_err(const std::string& line)
   std::fflush(stderr);
 }
 
+diagnostics_form diagnostics = diagnostics_form::plain;
+
+enum class severity { warning, error };
+
+// What a line is about: a file, or something else the command line held.
+enum class subject { file, option };
+
 // Escaped whole, the tool's own words (printable ASCII) unchanged: a name
 // also stands inside a cause ("names the same file as ..."), an option's text
-// in its fault, and each line must stay one line.
-std::string line_of(const std::string& path, const std::string& text)
+// in its fault, and each line must stay one line. The gnu form gives a file
+// a whole-file position, so IDEs and compilation buffers take the line for
+// a compiler's and open the file as the build named it.
+std::string line_of(const std::string& about, subject kind, severity level,
+                    const std::string& text)
 {
-  return "borven: " + console_escaped(path) + ": " + console_escaped(text) +
-         "\n";
+  const std::string name = console_escaped(about);
+  const char* const word = level == severity::warning ? "warning: " : "error: ";
+  if (diagnostics == diagnostics_form::gnu)
+    return (kind == subject::file
+                ? name + ":1:1: " + word
+                : "borven: " + std::string(word) + name + ": ") +
+           console_escaped(text) + "\n";
+  return "borven: " + name + ": " + (level == severity::warning ? word : "") +
+         console_escaped(text) + "\n";
 }
 
 char out_buffer[4096];
@@ -58,19 +75,33 @@ void say(const char* text)
 
 void say(const std::string& text) { say(text.c_str()); }
 
-void tell(const std::string& path, const std::string& text)
+void use_diagnostics(diagnostics_form form) { diagnostics = form; }
+
+void warn(const std::string& path, const std::string& text)
 {
-  write_err(line_of(path, text));
+  write_err(line_of(path, subject::file, severity::warning, text));
+}
+
+void warn_about_option(const std::string& option, const std::string& text)
+{
+  write_err(line_of(option, subject::option, severity::warning, text));
+}
+
+void tell_error(const std::string& path, const std::string& text)
+{
+  write_err(line_of(path, subject::file, severity::error, text));
 }
 
 void note_cause(const std::string& path, const std::string& cause)
 {
-  cause_line = line_of(path, cause);
+  cause_line = line_of(path, subject::file, severity::error, cause);
 }
 
 void note_cause(const std::string& text)
 {
-  cause_line = "borven: " + console_escaped(text) + "\n";
+  cause_line =
+      (diagnostics == diagnostics_form::gnu ? "borven: error: " : "borven: ") +
+      console_escaped(text) + "\n";
 }
 
 void note_system_cause(const std::string& path, int error)

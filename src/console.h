@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "run_options.h"
+
 /// Gives standard output its buffer before the first print, so the C library
 /// asks nothing of the descriptor (a terminal is then no longer written line
 /// by line: the run flushes where order matters).
@@ -13,10 +15,21 @@ void prepare_console();
 void say(const char* text);
 /// Writes `text` to standard output.
 void say(const std::string& text);
-/// Writes "borven: `path`: `text`\n" to standard error, both escaped as
+/// From now on warnings and causes take `form`: the tool's own lines, or
+/// "`path`:1:1: warning: `text`" and "`path`:1:1: error: `text`" (a position
+/// for the whole file, as compilers give one), "borven: error: `text`" for a
+/// cause that names no file.
+void use_diagnostics(diagnostics_form form);
+/// Writes the warning `text` about the file `path` to standard error
+/// ("borven: `path`: warning: `text`"), names and text escaped as
 /// console_escaped does, standard output flushed first so a terminal shows
-/// both in order; the causes below are escaped alike.
-void tell(const std::string& path, const std::string& text);
+/// both in order; the lines below are escaped alike.
+void warn(const std::string& path, const std::string& text);
+/// Writes the warning `text` about `option`, which names no file.
+void warn_about_option(const std::string& option, const std::string& text);
+/// Writes the error `text` about the file `path` now, beside the cause
+/// close_and_exit shows ("borven: `path`: `text`").
+void tell_error(const std::string& path, const std::string& text);
 /// Notes why the run is about to fail; close_and_exit shows the last one
 /// noted under the error line.
 void note_cause(const std::string& path, const std::string& cause);

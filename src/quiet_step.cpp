@@ -28,11 +28,16 @@
 namespace {
 
 constexpr char usage[] =
-    "usage: borven-quiet [--verbose] [--always-write] [borven options] "
+    "usage: borven-quiet [--verbose] [--always-write] [--no-warnings] "
+    "[borven options] "
     "<infile.tim> <outfile.h> <label>\n";
 
 std::string tim_name;
 bool verbose = false;
+// Set where another step for the same TIM shows its warnings (the header's),
+// so that a build shows each once.
+bool no_warnings = false;
+bool gnu_form = false;
 
 // Everything the tool printed, under a line naming the TIM, so that a build
 // of many headers says which one failed; on success only its warnings, under
@@ -50,7 +55,7 @@ void show_run(int status, const captured_console& text)
     return;
   }
   if (verbose) write_console(stdout, text.out);
-  if (!text.err.empty())
+  if (!text.err.empty() && !no_warnings)
     write_console(stderr, "borven-quiet: borven warns on " +
                               console_escaped(tim_name) + ":\n" + text.err);
 }
@@ -59,8 +64,9 @@ void show_run(int status, const captured_console& text)
 // the header's name or an option's text.
 int refuse(const std::string& why, bool with_usage)
 {
-  write_console(stderr, "borven-quiet: " + console_escaped(why) + "\n" +
-                            (with_usage ? usage : ""));
+  write_console(stderr,
+                (gnu_form ? "borven-quiet: error: " : "borven-quiet: ") +
+                    console_escaped(why) + "\n" + (with_usage ? usage : ""));
   return 2;
 }
 
@@ -69,8 +75,9 @@ int refuse(const std::string& why, bool with_usage)
 int run_quiet_step(const std::vector<std::string>& args)
 {
   std::vector<std::string> own;
-  const parsed_command command =
-      parse_command(args, {"--verbose", "--always-write"}, &own);
+  const parsed_command command = parse_command(
+      args, {"--verbose", "--always-write", "--no-warnings"}, &own);
+  gnu_form = command.options.diagnostics == diagnostics_form::gnu;
   if (!command.error.empty()) return refuse(command.error, true);
   if (command.options.help || command.options.version)
     return refuse("runs borven for a build; borven --help shows its options",
@@ -80,6 +87,7 @@ int run_quiet_step(const std::vector<std::string>& args)
     return 2;
   }
   verbose = std::find(own.begin(), own.end(), "--verbose") != own.end();
+  no_warnings = std::find(own.begin(), own.end(), "--no-warnings") != own.end();
   const bool always_write =
       std::find(own.begin(), own.end(), "--always-write") != own.end();
   tim_name = command.positional[0];

@@ -52,7 +52,7 @@ constexpr char text_raw_never_replaces_tim[] =
     "starts as a TIM image does, which is never replaced: remove it if it is "
     "an earlier raw output, or write the raw CLUT under another name";
 constexpr char text_raw_starts_as_tim[] =
-    "warning: these bytes start as a TIM image does, so a run that writes "
+    "these bytes start as a TIM image does, so a run that writes "
     "other bytes here will refuse to replace them: remove the file before the "
     "next change of its palette, or write the raw CLUT under another name";
 
@@ -64,11 +64,10 @@ void check_gpu_placement(const clut_header& header, bool strict)
   if (problems.empty()) return;
   if (strict) {
     say(text_gpu_cannot_use);
-    for (const std::string& problem : problems) tell(in_name, problem);
+    for (const std::string& problem : problems) tell_error(in_name, problem);
     close_and_exit(EXIT_FAILURE);
   }
-  for (const std::string& problem : problems)
-    tell(in_name, "warning: " + problem);
+  for (const std::string& problem : problems) warn(in_name, problem);
 }
 
 }  // namespace
@@ -106,7 +105,7 @@ void close_and_exit(int status)
     discard_output();
     tell_noted_cause();
   } else if (output_starts_as_tim) {
-    tell(out_name, text_raw_starts_as_tim);
+    warn(out_name, text_raw_starts_as_tim);
   }
   end_console(status);
 }
@@ -126,6 +125,7 @@ void run_tool(int argc, char** argv)
   const parsed_command command = parse_command(
       std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   const run_options& options = command.options;
+  use_diagnostics(options.diagnostics);
   if (options.help) {
     say(text_help_usage);
     say(text_options_help);
@@ -140,7 +140,7 @@ void run_tool(int argc, char** argv)
     print_usage();
   }
   for (const std::string& ignored : command.ignored_options)
-    tell(ignored, "warning: ignored: options go before <infile>");
+    warn_about_option(ignored, "ignored: options go before <infile>");
   if (command.positional.size() < 3) print_usage();
   // Offsets into argv, so the names stay the platform's own strings.
   const int first = argc - static_cast<int>(command.positional.size());

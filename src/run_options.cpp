@@ -24,7 +24,10 @@ const char text_options_help[] =
     "  --static        a static array: any number of files may include it\n"
     "  --extern        the definitions and an extern declaration, no data\n"
     "  --lf            LF line ends, ending in a newline\n"
-    "  --strict        a CLUT the GPU cannot use as placed fails the run\n";
+    "  --strict        a CLUT the GPU cannot use as placed fails the run\n"
+    "  --diagnostics=gnu\n"
+    "                  warnings and causes as <file>:1:1: warning: lines,\n"
+    "                  the form compilers print and IDEs read\n";
 
 bool complete_header(const run_options& options)
 {
@@ -77,12 +80,15 @@ constexpr choice<output_format> formats[] = {{"c", output_format::c},
                                              {"svg", output_format::svg},
                                              {"json", output_format::json},
                                              {"raw", output_format::raw}};
+constexpr choice<diagnostics_form> diagnostics_forms[] = {
+    {"gnu", diagnostics_form::gnu}};
 
 // What the parse has met so far.
 struct parse_state {
   run_options options;
   bool type_seen = false;
   bool format_seen = false;
+  bool diagnostics_seen = false;
   // The first option given that shapes the C text alone.
   std::string c_form_option;
   std::vector<std::string> extra_seen;
@@ -124,6 +130,9 @@ std::string take_option(parse_state& state, const std::string& name,
   if (name == "--format")
     return take_choice(options.format, state.format_seen, name, has_value,
                        value, formats, "format", "c, svg, json or raw");
+  if (name == "--diagnostics")
+    return take_choice(options.diagnostics, state.diagnostics_seen, name,
+                       has_value, value, diagnostics_forms, "form", "gnu");
   if (name == "--type")
     return take_choice(options.type, state.type_seen, name, has_value, value,
                        types, "type", "ulong, uint32 or uint16");

@@ -12,6 +12,10 @@ enum class element_type { ulong, uint32, uint16 };
 /// bytes as stored.
 enum class output_format { c, svg, json, raw };
 
+/// How warnings and causes are written on standard error: the tool's own
+/// lines, or one line each in the form compilers give and IDEs read.
+enum class diagnostics_form { plain, gnu };
+
 /// What the options ask of a run; the defaults give the text the tool has
 /// always written.
 struct run_options {
@@ -22,6 +26,7 @@ struct run_options {
   bool is_extern = false;
   bool lf = false;
   bool strict = false;
+  diagnostics_form diagnostics = diagnostics_form::plain;
   bool help = false;
   bool version = false;
 };

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -816,7 +818,8 @@ TEST_F(CliTest, QuietStepEscapesTheNamesInItsOwnLines)
   EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
 
   const std::string usage =
-      "usage: borven-quiet [--verbose] [--always-write] [borven options] "
+      "usage: borven-quiet [--verbose] [--always-write] [--no-warnings] "
+      "[borven options] "
       "<infile.tim> <outfile.h> <label>\n";
   fs::create_directory(dir / "head\ners\x7f");
   const run_result directory =
@@ -1351,6 +1354,7 @@ TEST_F(CliTest, HelpAndVersionAnswerWithStatusZeroAndTouchNothing)
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "),
               std::string::npos);
   }
+  EXPECT_NE(help.out.find("\n  --diagnostics=gnu\n"), std::string::npos);
   // Either wins over everything else among the options, a fault included,
   // and nothing is opened.
   const std::vector<std::vector<std::string>> rows{
@@ -2110,6 +2114,172 @@ TEST_F(CliTest, StrictRefusesAMisplacedClutInEveryFormat)
         0);
     EXPECT_EQ(read_file(dir / "strict"), read_file(dir / "plain"));
   }
+}
+
+// --- diagnostics an IDE reads ----------------------------------------------
+
+// VS Code's $gcc problem matcher, as published (file, line, column,
+// severity, message).
+const std::regex vs_code_gcc(
+    R"(^(.*?):(\d+):(\d*):?\s+(?:fatal\s+)?(warning|error):\s+(.*)$)");
+
+// With --diagnostics=gnu each warning and cause is one line in a compiler's
+// form, naming the file as the command line did; what names no file is the
+// program's own line. Without it the lines are as they always were.
+TEST_F(CliTest, GnuDiagnosticsAreLinesACompilerWouldPrint)
+{
+  tim_fields misplaced = valid_tim(clut_4bit, 16, 1);
+  misplaced.x = 3;
+  misplaced.w = 8;
+  misplaced.entries = counting_entries(8);
+  misplaced.size = 12 + 16;
+  write_file(dir / "in.tim", tim_bytes(misplaced));
+  write_file(dir / "new\nline.tim", tim_bytes(misplaced));
+  const std::string x_problem =
+      "CLUT x 3 is not a multiple of 16: the GPU will read it from x 0";
+  const std::string w_problem =
+      "a CLUT row of 8 entries is narrower than the 16 that 4-bit pixels "
+      "index: the GPU will read entries 8 to 15 from whatever lies beside "
+      "the row in VRAM";
+  struct row {
+    const char* name;
+    std::vector<std::string> args;  // after the option
+    int status;
+    std::string plain, gnu;  // standard error
+  };
+  const row rows[] = {
+      {"GPU warnings",
+       {"in.tim", "out.h", "pal"},
+       0,
+       "borven: in.tim: warning: " + x_problem +
+           "\nborven: in.tim: warning: " + w_problem + "\n",
+       "in.tim:1:1: warning: " + x_problem +
+           "\nin.tim:1:1: warning: " + w_problem + "\n"},
+      {"--strict, one line a problem",
+       {"--strict", "in.tim", "out.h", "pal"},
+       1,
+       "borven: in.tim: " + x_problem + "\nborven: in.tim: " + w_problem + "\n",
+       "in.tim:1:1: error: " + x_problem + "\nin.tim:1:1: error: " + w_problem +
+           "\n"},
+      {"a missing input",
+       {"gone.tim", "out.h", "pal"},
+       1,
+       "borven: gone.tim: No such file or directory\n",
+       "gone.tim:1:1: error: No such file or directory\n"},
+      {"a name escaped as every line escapes it",
+       {"--strict", "new\nline.tim", "out.h", "pal"},
+       1,
+       "borven: new\\nline.tim: " + x_problem +
+           "\nborven: new\\nline.tim: " + w_problem + "\n",
+       "new\\nline.tim:1:1: error: " + x_problem +
+           "\nnew\\nline.tim:1:1: error: " + w_problem + "\n"},
+      {"a bad option names no file",
+       {"--bogus", "in.tim", "out.h", "pal"},
+       1,
+       "borven: --bogus: unknown option\n",
+       "borven: error: --bogus: unknown option\n"},
+      {"an ignored option names no file",
+       {"in.tim", "out.h", "pal", "--lf"},
+       0,
+       "borven: --lf: warning: ignored: options go before <infile>\n"
+       "borven: in.tim: warning: " +
+           x_problem + "\nborven: in.tim: warning: " + w_problem + "\n",
+       "borven: warning: --lf: ignored: options go before <infile>\n"
+       "in.tim:1:1: warning: " +
+           x_problem + "\nin.tim:1:1: warning: " + w_problem + "\n"},
+  };
+  std::string gnu_lines;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (const bool gnu : {false, true}) {
+      SCOPED_TRACE(gnu ? "gnu" : "plain");
+      std::vector<std::string> args = r.args;
+      if (gnu) args.insert(args.begin(), "--diagnostics=gnu");
+      child_setup setup;
+      setup.expected_err = gnu ? r.gnu : r.plain;
+      EXPECT_EQ(run_borven(args, dir, setup).status, r.status);
+    }
+    gnu_lines += r.gnu;
+  }
+  // Each line that names a file is one VS Code takes, with the file as the
+  // command line named it (escaped, where it must be); the others are none.
+  std::istringstream lines(gnu_lines);
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    std::smatch parts;
+    const bool matched = std::regex_match(line, parts, vs_code_gcc);
+    EXPECT_EQ(matched, line.compare(0, 8, "borven: ") != 0);
+    if (matched) {
+      EXPECT_TRUE(parts[1] == "in.tim" || parts[1] == "gone.tim" ||
+                  parts[1] == "new\\nline.tim");
+      EXPECT_EQ(parts[2].str(), "1");
+      EXPECT_EQ(line.find(": warning: ") != std::string::npos,
+                parts[4].str() == "warning");
+    }
+  }
+  // So is each to Emacs's compilation mode, by its gnu rule alone.
+  const std::string emacs = BORVEN_EMACS;
+  if (emacs.empty()) GTEST_SKIP() << BORVEN_SKIP_EMACS;
+  write_file(dir / "lines.txt", gnu_lines);
+  const run_result parsed = run_program(
+      {emacs, "--batch", "-Q", "-l", BORVEN_EMACS_SCRIPT, "lines.txt"}, dir);
+  ASSERT_EQ(parsed.status, 0) << parsed.err;
+  std::istringstream shown(gnu_lines);
+  std::istringstream seen(parsed.out);
+  for (std::string line, verdict;
+       std::getline(shown, line) && std::getline(seen, verdict);) {
+    SCOPED_TRACE(line);
+    if (line.compare(0, 8, "borven: ") == 0) {
+      EXPECT_EQ(verdict, "-");
+      continue;
+    }
+    const std::string file = line.substr(0, line.find(":1:1: "));
+    const bool warning = line.find(":1:1: warning: ") != std::string::npos;
+    EXPECT_EQ(verdict, file + "|1|1|" + (warning ? "1" : "2"));
+  }
+  EXPECT_EQ(std::count(parsed.out.begin(), parsed.out.end(), '\n'),
+            std::count(gnu_lines.begin(), gnu_lines.end(), '\n'));
+}
+
+// The quiet step takes the option as the tool does and words its own
+// refusals alike; --no-warnings leaves a TIM's warnings to the step that
+// shows them, so a build that runs the tool twice for one TIM shows them
+// once.
+TEST_F(CliTest, QuietStepTakesGnuDiagnosticsAndCanLeaveWarningsToAnother)
+{
+  if (windows_tool())
+    GTEST_SKIP() << "the host build's quiet step; the ZIP's is run by "
+                    "tests/windows";
+  const std::string quiet = BORVEN_QUIET;
+  tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  tim.x = 3;
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string warning =
+      "in.tim:1:1: warning: CLUT x 3 is not a multiple of 16: the GPU will "
+      "read it from x 0\n";
+  const run_result warned =
+      run_program({quiet, "--diagnostics=gnu", "in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, "borven-quiet: borven warns on in.tim:\n" + warning);
+  const run_result silent = run_program(
+      {quiet, "--no-warnings", "--diagnostics=gnu", "in.tim", "out.h", "pal"},
+      dir);
+  EXPECT_EQ(silent.status, 0);
+  EXPECT_EQ(silent.err, "");
+  EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+  // A failure is shown whatever the step was told of warnings.
+  const run_result failed =
+      run_program({quiet, "--no-warnings", "--diagnostics=gnu", "--strict",
+                   "in.tim", "out.h", "pal"},
+                  dir);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("\nin.tim:1:1: error: CLUT x 3"), std::string::npos)
+      << failed.err;
+  const run_result refused = run_program(
+      {quiet, "--diagnostics=gnu", "--bogus", "in.tim", "out.h", "pal"}, dir);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n') + 1),
+            "borven-quiet: error: --bogus: unknown option\n");
 }
 
 // What a raw run says of an old file that starts as a TIM does.

@@ -699,7 +699,8 @@ TEST_F(OutputSafetyTest, QuietStepForwardsOptionsAndShowsWarnings)
   EXPECT_EQ(read_file(dir / "odd.h"), read_file(dir / "verbose.h"));
 
   const std::string usage =
-      "usage: borven-quiet [--verbose] [--always-write] [borven options] "
+      "usage: borven-quiet [--verbose] [--always-write] [--no-warnings] "
+      "[borven options] "
       "<infile.tim> <outfile.h> <label>\n";
   struct row {
     std::vector<std::string> options;
