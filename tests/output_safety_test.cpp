@@ -1951,12 +1951,11 @@ class pseudo_terminal {
   std::string name;
 };
 
-// A loop device over a small image of the test's, detached at the end.
+// A loop device over an image of the test's, detached at the end.
 class loop_device {
  public:
   explicit loop_device(const fs::path& image)
   {
-    write_file(image, bytes(1 << 16, 0x5a));
     const std::string command = "'" + losetup_program + "' --find --show '" +
                                 image.string() + "' 2>/dev/null";
     if (losetup_program.empty()) return;
@@ -2054,6 +2053,7 @@ TEST_F(SharedDirectoryTest, PlantedLinkIsFollowedOnlyWhereTheKernelWould)
   ASSERT_GE(held, 0);
   const pseudo_terminal pty;
   ASSERT_GE(pty.device, 0) << "no pseudo-terminal";
+  write_file(dir / "loop.img", bytes(1 << 16, 0x5a));
   const loop_device loop(dir / "loop.img");
   fs::create_symlink("shared/pal.h", dir / "chain.h");  // root's own link
   const bytes tool_bytes = read_file(tool_copy());
