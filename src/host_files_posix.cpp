@@ -50,6 +50,9 @@ struct pending_output {
   std::vector<file_attribute> attributes;
   // Room to set aside once a named temporary is made.
   std::uint64_t reservation = 0;
+  // Room was asked for in the new file, which may then be longer than its
+  // text until publishing cuts it back.
+  bool reserved = false;
   // The new file, open for reading and writing past the stream's close:
   // where the system allows it has no name and gets one only when complete
   // (then even SIGKILL, which no handler sees, leaves nothing behind), and
@@ -400,18 +403,40 @@ std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
   return stream;
 }
 
-// Sets room aside for `size` bytes without changing the file's size, so
-// the file never holds more than was written. Only a new file of ours, and
-// only a large one: for a small one the call costs more than it saves.
-void reserve_room(int fd, std::uint64_t size)
+// Sets room aside for `size` bytes, an upper bound on the text, and grows
+// the file to it; publishing cuts it back to the text (cut_to_text). A
+// shrinking truncate frees the rest on every file system, while room kept
+// past an unchanged size (FALLOC_FL_KEEP_SIZE) is freed by a truncate to
+// that same size only where the file system chooses to (ext4 and tmpfs do).
+// fallocate, not posix_fallocate, which writes zeros where the file system
+// lacks the call. Only a new file of ours, and only a large one: for a
+// small one the call costs more than it saves.
+void reserve_room(pending_output& out, int fd, std::uint64_t size)
 {
-#if defined(FALLOC_FL_KEEP_SIZE)
-  if (size >= worth_reserving)
-    ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+#ifdef __linux__
+  if (size < worth_reserving) return;
+  // Even a call that fails may have grown the file in part (ext4 allocates
+  // piece by piece), so the cut is owed once it was made.
+  out.reserved = true;
+  ::fallocate(fd, 0, 0, static_cast<off_t>(size));
 #else
+  (void)out;
   (void)fd;
   (void)size;
 #endif
+}
+
+// A new file given room is cut to the text written before it is published:
+// a file with the room's zeros after its text must never be. The stream
+// wrote from the start, unbuffered, through the same open file as new_fd,
+// so the shared offset is the text's length.
+bool cut_to_text(const pending_output& out)
+{
+  if (!out.reserved) return true;
+  const off_t written = ::lseek(out.new_fd, 0, SEEK_CUR);
+  if (written >= 0 && ::ftruncate(out.new_fd, written) == 0) return true;
+  note_system_cause(out_name, "the new file cannot be cut to its text", errno);
+  return false;
 }
 
 // Up to `size` bytes of `fd` from `at` on, however short the reads are;
@@ -772,7 +797,7 @@ std::uint64_t input_bytes_left(std::FILE* stream)
 void reserve_output(std::FILE* stream, std::uint64_t size)
 {
   if (output.kind == output_kind::unnamed)
-    reserve_room(::fileno(stream), size);
+    reserve_room(output, ::fileno(stream), size);
   else if (output.kind == output_kind::named_later)
     output.reservation = size;
 }
@@ -783,7 +808,7 @@ bool start_output_text(std::FILE* stream)
   const int fd = make_named_temp(output);
   if (fd < 0) return false;
   output.kind = output_kind::named;
-  reserve_room(fd, output.reservation);
+  reserve_room(output, fd, output.reservation);
   // The stream is unbuffered and nothing went through it yet: from now on
   // its descriptor is the temporary's. The temporary's own stays open, so
   // publishing can read the text back.
@@ -821,6 +846,9 @@ bool commit_output()
     drop_replacement(output);
     return true;  // the old file already holds the text, untouched
   }
+  // After that check, which reads only the old file: a dropped file needs
+  // no cut.
+  if (!cut_to_text(output)) return false;
   if (output.kind == output_kind::unnamed) {
     const naming named = name_unnamed_file(output);
     ::close(output.new_fd);

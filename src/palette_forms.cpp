@@ -20,8 +20,9 @@ constexpr std::uint16_t transparent_entry = 0x0000;
 constexpr std::uint16_t stp_bit = 0x8000;
 constexpr std::uint16_t opaque_black_entry = 0x8000;
 
-constexpr std::size_t entries_per_line = 16;  // json's lines, svg's squares
-constexpr std::uint64_t most_digits = 20;     // of a std::uint64_t
+constexpr std::size_t entries_per_line = 16;     // json's lines, svg's squares
+constexpr std::uint64_t most_digits = 20;        // of a std::uint64_t
+constexpr std::uint64_t entry_digits_limit = 5;  // of a 16-bit entry
 
 // The picture's grid: every square, caption and text line sits on it, so
 // the checker pattern, tiled from the origin, fills each transparent square
@@ -31,6 +32,13 @@ constexpr std::uint64_t mark = 5;  // side of the STP mark, top right
 constexpr std::uint64_t text_baseline = 12;
 constexpr std::uint64_t char_width = 8;  // a little over 12px monospace's
 constexpr std::uint64_t least_width = cell + entries_per_line * cell + cell;
+
+std::uint64_t digits_of(std::uint64_t value)
+{
+  std::uint64_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}
 
 void append_number(std::string& text, std::uint64_t value)
 {
@@ -182,18 +190,23 @@ std::uint64_t svg_row_pitch(const clut_header& header)
   return cell + lines_of(row_length(header)) * cell + cell;
 }
 
+// Below every square, mark and caption of the picture.
+std::uint64_t svg_height(const form_facts& facts)
+{
+  const clut_header& h = facts.header;
+  const std::uint64_t rows = rows_of(h);
+  const std::uint64_t last_row = entry_count(h) - (rows - 1) * row_length(h);
+  return svg_rows_top(facts) + (rows - 1) * svg_row_pitch(h) + cell +
+         lines_of(last_row) * cell + cell;
+}
+
 void append_svg_head(std::string& text, const form_facts& facts)
 {
   const std::vector<std::string> lines = svg_lines(facts);
   std::uint64_t width = least_width;
   for (const std::string& line : lines)
     width = std::max(width, cell + code_points(line) * char_width + cell);
-  const clut_header& h = facts.header;
-  const std::uint64_t rows = rows_of(h);
-  const std::uint64_t last_row = entry_count(h) - (rows - 1) * row_length(h);
-  const std::uint64_t height = svg_rows_top(facts) +
-                               (rows - 1) * svg_row_pitch(h) + cell +
-                               lines_of(last_row) * cell + cell;
+  const std::uint64_t height = svg_height(facts);
   std::string size;
   append_number(size, width);
   std::string tall;
@@ -261,6 +274,8 @@ constexpr char svg_caption[] =
 constexpr char svg_square[] =
     "<rect x=\"\" y=\"\" width=\"16\" height=\"16\" "
     "fill=\"url(#transparent)\"/>\n";
+constexpr char svg_coloured_square[] =
+    "<rect x=\"\" y=\"\" width=\"16\" height=\"16\" fill=\"#000000\"/>\n";
 constexpr char svg_mark[] =
     "<rect x=\"\" y=\"\" width=\"5\" height=\"5\" fill=\"#ffffff\"/>\n";
 constexpr char svg_tail[] = "</svg>\n";
@@ -387,17 +402,37 @@ std::uint64_t form_text_bytes(output_format format, const form_facts& facts)
     case output_format::c:
     case output_format::raw:
       return count * 2;
-    case output_format::json:
+    case output_format::json: {
       append_json_head(head, facts);
-      return head.size() + count * (5 + chars(",\n        ")) +
+      // Each entry is followed by ", " or, after every 16th of its row at
+      // most, a line break; a row's counts are at most its length.
+      const std::uint64_t line_breaks = count / entries_per_line;
+      const std::uint64_t count_digits =
+          digits_of(std::min(row_length(facts.header), count));
+      return head.size() + count * (entry_digits_limit + chars(", ")) +
+             line_breaks * (chars(",\n        ") - chars(", ")) +
              rows * (chars(json_row_open) + chars(json_row_close) +
-                     3 * most_digits) +
+                     3 * count_digits) +
              json_tail(facts).size();
-    case output_format::svg:
+    }
+    case output_format::svg: {
       append_svg_head(head, facts);
-      return head.size() +
-             count * (chars(svg_square) + chars(svg_mark) + 4 * most_digits) +
-             rows * (chars(svg_caption) + 3 * most_digits) + chars(svg_tail);
+      // An entry is a transparent square, or a coloured one and perhaps
+      // its mark; every x is at most the last column's mark's, every y
+      // above the picture's height.
+      const std::uint64_t x_digits =
+          digits_of(cell + entries_per_line * cell - mark);
+      const std::uint64_t y_digits = digits_of(svg_height(facts));
+      const std::uint64_t entry_chars =
+          std::max<std::uint64_t>(chars(svg_square) + x_digits + y_digits,
+                                  chars(svg_coloured_square) + chars(svg_mark) +
+                                      2 * (x_digits + y_digits));
+      const std::uint64_t caption_chars = chars(svg_caption) + y_digits +
+                                          digits_of(rows) +
+                                          digits_of(facts.header.y + rows);
+      return head.size() + count * entry_chars + rows * caption_chars +
+             chars(svg_tail);
+    }
   }
   return 0;
 }

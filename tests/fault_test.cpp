@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -119,20 +120,25 @@ TEST_F(FullDiskTest, DiskFillingMidwayKeepsTheOldOutput)
 
 // --- a kill in the middle of a run ------------------------------------------
 
-// The size of the largest regular file that process `pid` holds open: its
-// output in progress, named or not.
-std::uintmax_t open_output_size(pid_t pid)
+// How far process `pid` has written into the regular files it holds open:
+// the furthest offset, its output's in progress, named or not. Not their
+// size: room set aside for a large text makes the file that long at once.
+std::uintmax_t open_output_written(pid_t pid)
 {
-  std::uintmax_t largest = 0;
+  std::uintmax_t furthest = 0;
   std::error_code ignored;
-  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
-  for (const auto& entry : fs::directory_iterator(fds, ignored)) {
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  for (const auto& entry : fs::directory_iterator(proc / "fd", ignored)) {
     struct stat info {};
-    if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uintmax_t>(info.st_size) > largest)
-      largest = static_cast<std::uintmax_t>(info.st_size);
+    if (::stat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    std::ifstream fdinfo(proc / "fdinfo" / entry.path().filename());
+    std::string field;
+    std::uintmax_t offset = 0;
+    if (fdinfo >> field >> offset && field == "pos:")
+      furthest = std::max(furthest, offset);
   }
-  return largest;
+  return furthest;
 }
 
 bool holds_files_without_names(const fs::path& directory)
@@ -181,7 +187,7 @@ void kill_midway(const fs::path& dir, int signal_number, bool quiet = false,
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(10);
   // Half of the half: a raw CLUT is no larger than its input.
-  while (!(midway = open_output_size(child) >= first_half / 2) &&
+  while (!(midway = open_output_written(child) >= first_half / 2) &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(midway) << "the tool's output never grew to half its size";

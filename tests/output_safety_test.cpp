@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -1664,6 +1667,33 @@ TEST_F(TracedTest, LargeTextHasItsLengthReserved)
             std::vector<std::uint64_t>{expected.size()});
 }
 
+// A file given room is longer than its text until it is cut back: when the
+// cut fails, the run fails and nothing with the room's zeros is published.
+TEST_F(TracedTest, CutToTheTextThatFailsPublishesNothing)
+{
+  tim_fields large = valid_tim(clut_8bit, 256, 64);
+  large.y = 0;  // all of it in VRAM, so standard error holds the cause alone
+  write_file(work / "large.tim", tim_bytes(large));
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "an old file" : "no old file");
+    fs::remove(work / "out.svg");
+    if (existing) write_file(work / "out.svg", std::string(previous_text));
+    const run_result run = run_borven(
+        {"--format=svg", "large.tim", "out.svg", "pal"}, work,
+        with_cause("out.svg",
+                   "the new file cannot be cut to its text: Input/output "
+                   "error",
+                   traced("ftruncate", "error=EIO")));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + report_for(large) + write_failed_line);
+    if (existing)
+      EXPECT_EQ(as_text(read_file(work / "out.svg")), previous_text);
+    else
+      EXPECT_FALSE(fs::exists(work / "out.svg"));
+    EXPECT_FALSE(has_temporary(work));
+  }
+}
+
 // A link that cannot be read, or is retargeted while it is read: the link
 // is never replaced by a file.
 TEST_F(TracedTest, LinkThatCannotBeReadIsNeverReplaced)
@@ -1952,12 +1982,11 @@ class pseudo_terminal {
   std::string name;
 };
 
-// A loop device over a small image of the test's, detached at the end.
+// A loop device over an image of the test's, detached at the end.
 class loop_device {
  public:
   explicit loop_device(const fs::path& image)
   {
-    write_file(image, bytes(1 << 16, 0x5a));
     const std::string command = "'" + losetup_program + "' --find --show '" +
                                 image.string() + "' 2>/dev/null";
     if (losetup_program.empty()) return;
@@ -2055,6 +2084,7 @@ TEST_F(SharedDirectoryTest, PlantedLinkIsFollowedOnlyWhereTheKernelWould)
   ASSERT_GE(held, 0);
   const pseudo_terminal pty;
   ASSERT_GE(pty.device, 0) << "no pseudo-terminal";
+  write_file(dir / "loop.img", bytes(1 << 16, 0x5a));
   const loop_device loop(dir / "loop.img");
   fs::create_symlink("shared/pal.h", dir / "chain.h");  // root's own link
   const bytes tool_bytes = read_file(tool_copy());
@@ -2622,6 +2652,196 @@ TEST_F(NamedTemporaryTest, NoTemporaryExistsWhileTheInputIsRead)
   EXPECT_EQ(as_text(read_file(work / "out.h")), previous_text);
   EXPECT_EQ(listing(work),
             (std::vector<std::string>{"in.fifo", "in.tim", "out.h"}));
+}
+
+// --- no room kept past a large text -----------------------------------------
+
+const std::string mkfs_ext4_program = BORVEN_MKFS_EXT4;
+const std::string skip_ext4 = BORVEN_SKIP_EXT4;
+
+// What a file takes on its file system, and what its bytes fill: its size
+// rounded up to the file system's block.
+struct file_space {
+  std::uint64_t allocated = 0;
+  std::uint64_t filled = 0;
+};
+
+file_space space_of(const fs::path& file)
+{
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  const auto block = static_cast<std::uint64_t>(info.st_blksize);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  return {static_cast<std::uint64_t>(info.st_blocks) * 512,
+          (size + block - 1) / block * block};
+}
+
+// Empty where the file system at `directory` counts in st_blocks what
+// fallocate keeps past a file's end; otherwise why not. Elsewhere a file
+// that kept room would look as small as one that kept none.
+std::string kept_room_unseen(const fs::path& directory)
+{
+  constexpr off_t kept = 4 << 20;
+  const fs::path probe = directory / "probe";
+  const int fd =
+      ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return std::string("no probe file: ") + std::strerror(errno);
+  std::string why;
+  if (!write_all(fd, bytes(4096, 0x5a)))
+    why = "the probe file cannot be written";
+  else if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, kept) != 0)
+    why = std::string("fallocate keeping the size: ") + std::strerror(errno);
+  ::close(fd);
+  const file_space space = space_of(probe);
+  if (why.empty() && space.allocated < static_cast<std::uint64_t>(kept))
+    why = "st_blocks does not show room kept past the end (" +
+          std::to_string(space.allocated) + " bytes allocated)";
+  fs::remove(probe);
+  return why;
+}
+
+// A file system of the kind named, just for the test's files, while it
+// lives: tmpfs or ext4 mounted under `work` (as root), otherwise tmpfs in
+// /dev/shm; `why_not` says why none could be had.
+class scoped_file_system {
+ public:
+  scoped_file_system(const fs::path& work, const std::string& kind)
+  {
+    path = work / kind;
+    fs::create_directory(path);
+    if (kind == "tmpfs")
+      mount_tmpfs();
+    else
+      mount_ext4(work / "ext4.img");
+  }
+  ~scoped_file_system()
+  {
+    if (mounted_ && ::umount2(path.c_str(), 0) != 0)
+      ::umount2(path.c_str(), MNT_DETACH);
+    loop_.reset();
+    if (!shared_.empty()) fs::remove_all(shared_);
+  }
+  scoped_file_system(const scoped_file_system&) = delete;
+  scoped_file_system& operator=(const scoped_file_system&) = delete;
+
+  fs::path path;
+  std::string why_not;
+
+ private:
+  void mount_tmpfs()
+  {
+    mounted_ = ::geteuid() == 0 &&
+               ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64m,mode=0755") == 0;
+    if (mounted_) return;
+    char shm[] = "/dev/shm/borven-XXXXXX";
+    struct statfs info {};
+    if (::mkdtemp(shm) == nullptr) {
+      why_not = "no tmpfs could be mounted, and /dev/shm takes no directory";
+      return;
+    }
+    shared_ = path = shm;
+    if (::statfs(shm, &info) != 0 || info.f_type != TMPFS_MAGIC)
+      why_not = "no tmpfs could be mounted, and /dev/shm is not one";
+  }
+  void mount_ext4(const fs::path& image)
+  {
+    if (::geteuid() != 0) {
+      why_not = "mounting an ext4 image needs root";
+      return;
+    }
+    if (!skip_ext4.empty() || losetup_program.empty()) {
+      why_not = !skip_ext4.empty() ? skip_ext4 : "no losetup";
+      return;
+    }
+    // Sparse, and 4 KiB blocks as on a disk of real size (mkfs makes 1 KiB
+    // ones on an image this small).
+    write_file(image, bytes{});
+    fs::resize_file(image, 64 << 20);
+    const std::string mkfs = "'" + mkfs_ext4_program + "' -q -F -b 4096 '" +
+                             image.string() + "' >/dev/null 2>&1";
+    if (std::system(mkfs.c_str()) != 0) {
+      why_not = "mkfs.ext4 failed";
+      return;
+    }
+    loop_ = std::make_unique<loop_device>(image);
+    mounted_ = !loop_->name.empty() &&
+               ::mount(loop_->name.c_str(), path.c_str(), "ext4",
+                       MS_NOSUID | MS_NODEV, nullptr) == 0;
+    if (!mounted_)
+      why_not = loop_->name.empty() ? "losetup cannot make a loop device here"
+                                    : "the ext4 image cannot be mounted";
+  }
+
+  bool mounted_ = false;
+  std::unique_ptr<loop_device> loop_;
+  fs::path shared_;  // the directory made in /dev/shm
+};
+
+// Room set aside for a large text is not kept past its end: the file takes
+// what its bytes fill, on tmpfs (where room is memory) and on ext4, in
+// every form. The output is a new file: attributes kept from an old one
+// may take a block of their own on ext4, which st_blocks counts too. A file
+// the caller appends to through a descriptor is written in place and never
+// cut back: what it held stays, the text follows.
+TEST_F(OutputSafetyTest, LargeTextKeepsNoRoomPastItsEnd)
+{
+  struct form {
+    const char* format;
+    std::uint16_t rows;  // of 256 entries: text of over 1 MiB
+  };
+  const form forms[] = {
+      {"c", rows_for_text_over(std::size_t{1} << 20)},
+      {"svg", 64},
+      {"json", 640},
+      {"raw", 2100},
+  };
+  const std::string earlier = "/* earlier palettes */\n";
+  std::string left_out;
+  bool any_measured = false;
+  for (const char* kind : {"tmpfs", "ext4"}) {
+    const scoped_file_system disk(dir, kind);
+    const std::string why =
+        disk.why_not.empty() ? kept_room_unseen(disk.path) : disk.why_not;
+    if (!why.empty()) {
+      std::cout << "left out: " << kind << ": " << why << "\n";
+      left_out += std::string(kind) + ": " + why + "; ";
+      continue;
+    }
+    any_measured = true;
+    for (const form& f : forms) {
+      SCOPED_TRACE(std::string(kind) + ", " + f.format);
+      const fs::path out = disk.path / "out";
+      const fs::path all = disk.path / "all";
+      write_file(disk.path / "in.tim",
+                 tim_bytes(valid_tim(clut_8bit, 256, f.rows)));
+      const std::string format = std::string("--format=") + f.format;
+      run_result run = run_borven({format, "in.tim", "out", "pal"}, disk.path);
+      EXPECT_EQ(run.status, 0);
+      const std::string text = as_text(read_file(out));
+      ASSERT_GE(text.size(), std::size_t{1} << 20)
+          << "too short to be given room";
+      file_space space = space_of(out);
+      EXPECT_LE(space.allocated, space.filled)
+          << "a new file of " << text.size() << " bytes";
+
+      write_file(all, earlier);
+      const int fd = ::open(all.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      child_setup setup;
+      setup.descriptors = {{5, fd}};
+      run =
+          run_borven({format, "in.tim", "/dev/fd/5", "pal"}, disk.path, setup);
+      ::close(fd);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(as_text(read_file(all)), earlier + text);
+      space = space_of(all);
+      EXPECT_LE(space.allocated, space.filled) << "a file appended to";
+      fs::remove(out);
+      fs::remove(all);
+    }
+  }
+  if (!any_measured) GTEST_SKIP() << left_out;
 }
 
 }  // namespace

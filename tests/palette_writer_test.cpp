@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formatter_forms.h"
+#include "palette_forms.h"
 #include "run_control.h"
 #include "tim_fixture.h"
 
@@ -167,6 +168,66 @@ TEST(SourceTextBytesTest, IsTheLengthOfTheWholeText)
         s.flags == clut_4bit ? 4u : 8u};
     EXPECT_EQ(source_text_bytes(header, s.label),
               expected_output(s.label, tim).size());
+  }
+}
+
+// The room a large picture or report is given: never less than the text,
+// whatever the entries, the rows and the names; for a large CLUT of the
+// widest entries (5 digits, each with its STP mark) close to it.
+TEST(FormTextBytesTest, BoundsTheTextAndStaysCloseToItForLargeCluts)
+{
+  enum class fill { counting, widest, transparent };
+  struct shape {
+    const char* name;
+    std::uint16_t w, h, y;
+    std::uint32_t entries;  // w * h, or any count for a w of 0
+    fill kind;
+    std::vector<std::string> warnings;
+  };
+  const shape shapes[] = {
+      {"one 4-bit row", 16, 1, 480, 16, fill::counting, {}},
+      {"one entry", 1, 1, 0, 1, fill::widest, {}},
+      {"rows of 17, a line break inside", 17, 3, 9, 51, fill::counting, {}},
+      {"a w of 0: one row", 0, 1, 7, 1000, fill::widest, {}},
+      {"rows past VRAM, warned",
+       256,
+       40,
+       65535,
+       10240,
+       fill::widest,
+       {"the CLUT's rows pass VRAM's 512 lines", "\"quoted\" <&>"}},
+      {"large, transparent", 256, 512, 0, 131072, fill::transparent, {}},
+      {"large, counting", 256, 512, 0, 131072, fill::counting, {}},
+      {"large, widest", 256, 512, 0, 131072, fill::widest, {}},
+      {"large, one row", 0, 1, 0, 131072, fill::widest, {}},
+  };
+  for (const output_format format : {output_format::svg, output_format::json}) {
+    for (const shape& s : shapes) {
+      SCOPED_TRACE(
+          std::string(format == output_format::svg ? "svg, " : "json, ") +
+          s.name);
+      const std::vector<std::uint16_t> values =
+          s.kind == fill::counting
+              ? counting_entries(s.entries)
+              : std::vector<std::uint16_t>(
+                    s.entries, s.kind == fill::widest ? 0xffff : 0x0000);
+      bytes entries;
+      for (const std::uint16_t value : values) put16(entries, value);
+      const form_facts facts{
+          {static_cast<std::int32_t>(12 + entries.size()), 0, s.y, s.w, s.h, 8},
+          "gfx/\xc3\xa9t\xc3\xa9 \"&\".tim",
+          "pal",
+          s.warnings};
+      std::string text;
+      form_writer writer(format, facts, text);
+      writer.add_entries(entries.data(), entries.size());
+      writer.finish();
+      const std::uint64_t bound = form_text_bytes(format, facts);
+      EXPECT_GE(bound, text.size());
+      if (s.entries >= 100000 && s.kind == fill::widest) {
+        EXPECT_LE(bound, text.size() + text.size() / 40);
+      }
+    }
   }
 }
 
