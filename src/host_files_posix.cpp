@@ -75,9 +75,13 @@ bool whole_tim_front = false;
 struct file_front {
   bool read = false;
   std::size_t got = 0;
-  unsigned char bytes[tim_front_bytes] = {};
+  unsigned char bytes[tim_rule_bytes] = {};
 };
 file_front old_front;
+std::string_view front_text()
+{
+  return {reinterpret_cast<const char*>(old_front.bytes), old_front.got};
+}
 int input_fd = -1;
 struct stat input_info {};
 
@@ -528,9 +532,9 @@ bool holds_tim(const pending_output& out, bool keep_for_comparison)
   // A raw CLUT may start 10 00 00 00 itself: an old file that holds this
   // run's very bytes is no image, and is left as it is.
   if (whole_tim_front)
-    return starts_as_tim(old_front.bytes, old_front.got, tim_rule::kind) &&
+    return starts_as_tim(front_text(), tim_rule::kind) &&
            !target_holds_new_text(out);
-  return starts_as_tim(old_front.bytes, old_front.got, tim_rule::identifier);
+  return starts_as_tim(front_text(), tim_rule::identifier);
 }
 
 // A target that was missing when the run began may stand by its end
@@ -669,8 +673,7 @@ void compare_output_text(const char* text, std::size_t size)
   }
   // A raw output's old file that does not start as a TIM is replaced
   // whatever it holds: nothing more of it needs reading.
-  if (!keep_identical &&
-      !starts_as_tim(old_front.bytes, old_front.got, tim_rule::kind)) {
+  if (!keep_identical && !starts_as_tim(front_text(), tim_rule::kind)) {
     stop_comparing(true);
     return;
   }

@@ -394,18 +394,21 @@ bool output_replaces_tim()
   if (!replacing || !temp_exists) return false;
   const HANDLE handle = open_for_reading(target_path);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  unsigned char first[tim_front_bytes];
+  unsigned char first[tim_rule_bytes];
   const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
   const DWORD got = disk ? read_up_to(handle, first, sizeof first) : 0;
   ::CloseHandle(handle);
   // A raw CLUT may start 10 00 00 00 itself: an old file that holds this
   // run's very bytes is no image, and is left as it is.
   if (whole_tim_front) {
-    if (!starts_as_tim(first, got, tim_rule::kind)) return false;
+    if (!starts_as_tim({reinterpret_cast<const char*>(first), got},
+                       tim_rule::kind))
+      return false;
     old_holds_new_text = target_holds_new_text();
     return !old_holds_new_text;
   }
-  return starts_as_tim(first, got, tim_rule::identifier);
+  return starts_as_tim({reinterpret_cast<const char*>(first), got},
+                       tim_rule::identifier);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "block_format.h"
 #include "console.h"
 #include "formatter_forms.h"
+#include "gpu_checks.h"
 #include "host_files.h"
 #include "palette_forms.h"
 #include "run_control.h"
@@ -37,7 +38,7 @@ static_assert(block_text_limit <= text_buffer_bytes);
 // only then (a named temporary lives no longer than it must).
 bool output_started = false;
 
-char front[tim_front_bytes];
+char front[tim_rule_bytes];
 std::size_t front_got = 0;
 
 void flush_text()

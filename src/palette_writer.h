@@ -31,6 +31,6 @@ std::uint64_t source_text_bytes(const clut_header& header, const char* label,
 /// write ends the run.
 void write_palette_source(const clut_header& header, const char* label,
                           const run_options& options = run_options{});
-/// The first bytes that write_palette_source wrote, at most tim_front_bytes
+/// The first bytes that write_palette_source wrote, at most tim_rule_bytes
 /// (fewer for a shorter text): what the output starts as.
 std::string_view written_front();

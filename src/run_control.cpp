@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console.h"
+#include "gpu_checks.h"
 #include "host_files.h"
 #include "palette_writer.h"
 #include "run_options.h"
@@ -192,8 +193,6 @@ void run_tool(int argc, char** argv)
   write_palette_source(header, label, options);
   const std::string_view front = written_front();
   output_starts_as_tim =
-      tim_check_at_end &&
-      starts_as_tim(reinterpret_cast<const unsigned char*>(front.data()),
-                    front.size(), tim_rule::kind);
+      tim_check_at_end && starts_as_tim(front, tim_rule::kind);
   close_and_exit(EXIT_SUCCESS);
 }

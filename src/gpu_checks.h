@@ -1,0 +1,13 @@
+// What the console's GPU would do wrong with a CLUT where its header puts
+// it: warnings on every run, errors under --strict, text in the SVG and JSON
+// forms, all from one list made once per run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tim_reader.h"
+
+/// What the console's GPU would do wrong with this CLUT where the header puts
+/// it, one sentence each; none for a CLUT it can use as placed.
+std::vector<std::string> gpu_placement_problems(const clut_header& header);
