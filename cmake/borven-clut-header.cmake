@@ -14,12 +14,15 @@
 # borven_target_clut_headers(<target> <PRIVATE|PUBLIC|INTERFACE>
 #                            [TIMS <file.tim>...]
 #                            [LABELS <file.tim> <label>...]
+#                            [HEADERS <file.tim> <header>...]
 #                            [OPTIONS <borven option>...] [SPLIT]
 #                            [PREVIEW])
 #   A header for each TIM, with the defaults above or the label that LABELS
-#   pairs with it, made before <target> is compiled, its directory on
-#   <target>'s include path with that scope; with SPLIT the definitions are
-#   linked into <target>. <target> may live in another directory and be
+#   and the header (relative to the current binary directory) that HEADERS
+#   pair with it, made before <target> is compiled; the current binary
+#   directory alone goes on <target>'s include path with that scope, so
+#   HEADERS l1/tiles.tim l1/tiles.h is included as "l1/tiles.h"; with SPLIT
+#   the definitions are linked into <target>. <target> may live in another directory and be
 #   defined later; the rules stay in this one, held by one custom target per
 #   call, borven_<target>_headers.
 #
@@ -70,6 +73,50 @@ function(_borven_check_label label fallback problem_var valid_var)
   endif()
   set(${problem_var} "${problem}" PARENT_SCOPE)
   set(${valid_var} "${valid}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to `value` as a CMake argument that reads back as it: a fix
+# the helpers print is pasted into a call, where a space would split it.
+function(_borven_argument value out_var)
+  if(value MATCHES "^[^ \t\r\n;\"()#\\$]+$")
+    set(${out_var} "${value}" PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  string(REPLACE "$" "\\$" value "${value}")
+  set(${out_var} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to "HEADERS <given> <header>", pasteable, for the TIM
+# `given` (as the call names it) of label `label`: a header below the call's
+# build directory that no rule writes yet, named after the TIM's directory
+# where the call names one, or else after the label.
+function(_borven_headers_fix given label out_var)
+  cmake_path(GET given STEM LAST_ONLY stem)
+  set(candidates "")
+  cmake_path(GET given PARENT_PATH directory)
+  if(NOT directory STREQUAL "" AND NOT directory MATCHES "^(\\.\\.|/|[A-Za-z]:)")
+    list(APPEND candidates "${directory}/${stem}.h")
+  endif()
+  list(APPEND candidates "${label}/${stem}.h")
+  set(n 2)
+  while(TRUE)
+    list(POP_FRONT candidates header)
+    if(header STREQUAL "")
+      set(header "${label}_${n}/${stem}.h")
+      math(EXPR n "${n} + 1")
+    endif()
+    cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY
+               "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE OUTPUT_VARIABLE full)
+    get_property(taken GLOBAL PROPERTY "_borven_header:${full}:tim")
+    if(NOT taken)
+      break()
+    endif()
+  endwhile()
+  _borven_argument("${given}" given)
+  _borven_argument("${header}" header)
+  set(${out_var} "HEADERS ${given} ${header}" PARENT_SCOPE)
 endfunction()
 
 
@@ -232,7 +279,8 @@ function(_borven_header_rule caller out)
   if(problem)
     # Each form names the fix it takes.
     if(caller STREQUAL "borven_target_clut_headers")
-      set(fix "LABELS ${arg_TIM} ${valid}")
+      _borven_argument("${arg_TIM}" given_tim)
+      set(fix "LABELS ${given_tim} ${valid}")
     else()
       set(fix "LABEL ${valid}")
     endif()
@@ -270,12 +318,19 @@ function(_borven_header_rule caller out)
     get_property(made_owner GLOBAL PROPERTY "${key}:owner")
     get_property(made_options GLOBAL PROPERTY "${key}:options")
     get_property(made_site GLOBAL PROPERTY "${key}:site")
+    # Each form names the fix it takes, as printed for this call.
+    if(caller STREQUAL "borven_target_clut_headers")
+      _borven_headers_fix("${arg_TIM}" "${label}" headers_fix)
+      set(own_header "a header of its own, such as ${headers_fix}")
+    else()
+      set(own_header "an OUTPUT of its own with borven_clut_header")
+    endif()
     if(made_tim STREQUAL tim AND NOT made_options STREQUAL shown_options)
       message(FATAL_ERROR "${caller}: ${made_site} asks for ${header} with "
                           "${made_options} and ${arg_SITE} with "
                           "${shown_options}; a TIM makes one header per build: "
-                          "give both calls the same options, or one an OUTPUT "
-                          "of its own with borven_clut_header")
+                          "give both calls the same options, or one "
+                          "${own_header}")
     endif()
     if(arg_REUSE AND made_tim STREQUAL tim AND made_label STREQUAL label)
       get_property(made_definition GLOBAL PROPERTY "${key}:definition")
@@ -289,10 +344,15 @@ function(_borven_header_rule caller out)
       set(${out}_definition "${made_definition}" PARENT_SCOPE)
       return()
     endif()
-    if("OUTPUT" IN_LIST given)
-      set(advice "give each its own OUTPUT")
+    if(caller STREQUAL "borven_target_clut_headers")
+      set(advice "give each ${own_header}")
+      set(default_advice "give one ${own_header}")
     else()
-      set(advice "both are named ${stem}.h by default: give one an OUTPUT")
+      set(advice "give each its own OUTPUT")
+      set(default_advice "give one an OUTPUT")
+    endif()
+    if(NOT "OUTPUT" IN_LIST given)
+      set(advice "both are named ${stem}.h by default: ${default_advice}")
     endif()
     message(FATAL_ERROR "${caller}: ${made_tim} and ${tim} would "
                         "both write ${header}; ${advice}")
@@ -573,6 +633,31 @@ function(_borven_free_name name out_var)
   set(${out_var} "${free}" PARENT_SCOPE)
 endfunction()
 
+# Stops configuring unless `header`, which HEADERS pairs with `tim`, lies
+# below the call's build directory: that directory alone goes on the
+# target's include path, so a header is found by the path given and never
+# by its name alone.
+function(_borven_check_given_header tim header)
+  set(caller borven_target_clut_headers)
+  cmake_path(GET tim STEM LAST_ONLY stem)
+  _borven_argument("${tim}" given_tim)
+  _borven_argument("${stem}.h" stem_header)
+  set(fix "HEADERS ${given_tim} ${stem_header}")
+  if(header STREQUAL "")
+    message(FATAL_ERROR "${caller}: HEADERS gives ${tim} an empty header; "
+                        "give a path, such as ${fix}")
+  endif()
+  cmake_path(NORMAL_PATH header OUTPUT_VARIABLE normal)
+  cmake_path(IS_ABSOLUTE header absolute)
+  if(absolute OR normal MATCHES "^\\.\\.(/|$)" OR normal STREQUAL "./"
+     OR normal STREQUAL ".")
+    message(FATAL_ERROR "${caller}: HEADERS gives ${tim} the header "
+                        "${header}, which is not inside the call's build "
+                        "directory ${CMAKE_CURRENT_BINARY_DIR}; give a "
+                        "relative path below it, such as ${fix}")
+  endif()
+endfunction()
+
 function(borven_clut_header)
   set(caller borven_clut_header)
   cmake_parse_arguments(PARSE_ARGV 0 arg "SPLIT;PREVIEW" "OUTPUT_VARIABLE" "")
@@ -634,8 +719,22 @@ endfunction()
 
 function(borven_target_clut_headers target scope)
   set(caller borven_target_clut_headers)
+  # The file form's keywords would be taken for TIMs, labels or headers.
+  set(other_keywords
+      "OUTPUT|gives a TIM its header with HEADERS <file.tim> <header>"
+      "LABEL|gives a TIM its label with LABELS <file.tim> <label>"
+      "TIM|names TIMs with TIMS <file.tim>...")
+  foreach(row IN LISTS other_keywords)
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 keyword)
+    if("${keyword}" IN_LIST ARGN)
+      list(GET row 1 instead)
+      message(FATAL_ERROR "${caller}: ${keyword} is a keyword of "
+                          "borven_clut_header; this form ${instead}")
+    endif()
+  endforeach()
   cmake_parse_arguments(PARSE_ARGV 2 arg "SPLIT;PREVIEW" ""
-                        "TIMS;LABELS;OPTIONS")
+                        "TIMS;LABELS;HEADERS;OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -644,23 +743,31 @@ function(borven_target_clut_headers target scope)
     message(FATAL_ERROR "${caller}: the scope is PRIVATE, PUBLIC or "
                         "INTERFACE, not \"${scope}\"")
   endif()
-  if(NOT arg_TIMS AND NOT arg_LABELS)
-    message(FATAL_ERROR "${caller}: TIMS <file.tim>... or LABELS <file.tim> "
-                        "<label>... is required")
+  if(NOT arg_TIMS AND NOT arg_LABELS AND NOT arg_HEADERS)
+    message(FATAL_ERROR "${caller}: TIMS <file.tim>..., LABELS <file.tim> "
+                        "<label>... or HEADERS <file.tim> <header>... is "
+                        "required")
   endif()
-  list(LENGTH arg_LABELS count)
-  math(EXPR odd "${count} % 2")
-  if(odd)
-    message(FATAL_ERROR "${caller}: LABELS takes pairs, <file.tim> <label>; "
-                        "the last TIM, of ${arg_LABELS}, has no label")
-  endif()
-  # TIMS take the label made from the name, LABELS the one paired with the
-  # TIM, also when TIMS names it too.
+  foreach(keyword IN ITEMS LABELS HEADERS)
+    string(TOLOWER "${keyword}" value)
+    string(REGEX REPLACE "s$" "" value "${value}")
+    list(LENGTH arg_${keyword} count)
+    math(EXPR odd "${count} % 2")
+    if(odd)
+      message(FATAL_ERROR "${caller}: ${keyword} takes pairs, <file.tim> "
+                          "<${value}>; the last TIM, of ${arg_${keyword}}, "
+                          "has no ${value}")
+    endif()
+  endforeach()
+  # TIMS take the label made from the name and the header <stem>.h, LABELS
+  # and HEADERS what they pair with the TIM, which each of them hands over
+  # as TIMS does; of two pairs for one TIM the later wins.
   set(tims "")
   set(labels "")
+  set(given_headers "")
   set(full_tims "")
   # A list cannot hold an empty element reliably: this marks a label to be
-  # made from the name.
+  # made from the name, or a header named after it.
   set(made_from_name "<from the name>")
   foreach(tim IN LISTS arg_TIMS)
     cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
@@ -668,32 +775,44 @@ function(borven_target_clut_headers target scope)
     if(NOT full IN_LIST full_tims)
       list(APPEND tims "${tim}")
       list(APPEND labels "${made_from_name}")
+      list(APPEND given_headers "${made_from_name}")
       list(APPEND full_tims "${full}")
     endif()
   endforeach()
-  set(pairs "${arg_LABELS}")
-  set(i 0)
-  while(i LESS count)
-    math(EXPR j "${i} + 1")
-    list(GET pairs ${i} tim)
-    list(GET pairs ${j} label)
-    if(label STREQUAL "")
-      message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty label; "
-                          "give a C identifier")
-    endif()
-    cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-               NORMALIZE OUTPUT_VARIABLE full)
-    list(FIND full_tims "${full}" at)
-    if(at EQUAL -1)
-      list(APPEND tims "${tim}")
-      list(APPEND labels "${label}")
-      list(APPEND full_tims "${full}")
-    else()
-      list(REMOVE_AT labels ${at})
-      list(INSERT labels ${at} "${label}")
-    endif()
-    math(EXPR i "${i} + 2")
-  endwhile()
+  foreach(keyword IN ITEMS LABELS HEADERS)
+    set(pairs "${arg_${keyword}}")
+    list(LENGTH pairs count)
+    set(i 0)
+    while(i LESS count)
+      math(EXPR j "${i} + 1")
+      list(GET pairs ${i} tim)
+      list(GET pairs ${j} value)
+      if(keyword STREQUAL "LABELS")
+        set(values labels)
+        if(value STREQUAL "")
+          message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty "
+                              "label; give a C identifier")
+        endif()
+      else()
+        set(values given_headers)
+        _borven_check_given_header("${tim}" "${value}")
+      endif()
+      cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                 NORMALIZE OUTPUT_VARIABLE full)
+      list(FIND full_tims "${full}" at)
+      if(at EQUAL -1)
+        list(APPEND tims "${tim}")
+        list(APPEND labels "${made_from_name}")
+        list(APPEND given_headers "${made_from_name}")
+        list(APPEND full_tims "${full}")
+        list(LENGTH tims at)
+        math(EXPR at "${at} - 1")
+      endif()
+      list(REMOVE_AT ${values} ${at})
+      list(INSERT ${values} ${at} "${value}")
+      math(EXPR i "${i} + 2")
+    endwhile()
+  endforeach()
 
   list(GET tims 0 first_tim)
   cmake_path(GET first_tim FILENAME tim_name)
@@ -723,15 +842,20 @@ function(borven_target_clut_headers target scope)
   set(new_headers "")
   set(object_libraries "")
   set(headers "")
-  set(header_dirs "")
+  # Every header lies below it, by default or as HEADERS names it: a game
+  # includes "l1/tiles.h", never a tiles.h that search order picks.
+  set(header_dirs "${CMAKE_CURRENT_BINARY_DIR}")
   set(made_labels "")
   set(made_tims "")
   set(previews "")
   set(preview_waits "")
-  foreach(tim label IN ZIP_LISTS tims labels)
+  foreach(tim label given_header IN ZIP_LISTS tims labels given_headers)
     set(label_args "")
     if(NOT label STREQUAL made_from_name)
       set(label_args LABEL "${label}")
+    endif()
+    if(NOT given_header STREQUAL made_from_name)
+      list(APPEND label_args OUTPUT "${given_header}")
     endif()
     _borven_header_rule(${caller} made REUSE TIM "${tim}" ${label_args}
                         OWNER "${header_holder}" SITE "${site}" ${pass_on})
@@ -744,8 +868,6 @@ function(borven_target_clut_headers target scope)
     list(APPEND headers "${made_header}")
     list(APPEND made_labels "${made_label}")
     list(APPEND made_tims "${made_tim}")
-    cmake_path(GET made_header PARENT_PATH header_dir)
-    list(APPEND header_dirs "${header_dir}")
     if(made_new)
       list(APPEND outputs "${made_header}" ${made_definition})
       list(APPEND definitions ${made_definition})
@@ -764,7 +886,6 @@ function(borven_target_clut_headers target scope)
       endif()
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES header_dirs)
   list(REMOVE_DUPLICATES waits)
 
   # The rules stay in this directory, each held by this one custom target
@@ -801,12 +922,13 @@ function(borven_target_clut_headers target scope)
     cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
       CALL _borven_attach [[${target}]] [[${scope}]] [[${site}]]
            [[${holder}]] [[${headers}]] [[${header_dirs}]]
-           [[${object_libraries}]] [[${made_labels}]] [[${made_tims}]])")
+           [[${object_libraries}]] [[${made_labels}]] [[${made_tims}]]
+           [[${tims}]])")
 endfunction()
 
 # The part of a borven_target_clut_headers call that needs its target.
 function(_borven_attach target scope site holder headers header_dirs
-         object_libraries labels tims)
+         object_libraries labels tims given_tims)
   set(caller borven_target_clut_headers)
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "${caller}: ${target} is not a target (the call at "
@@ -816,7 +938,7 @@ function(_borven_attach target scope site holder headers header_dirs
   if(real)
     set(target "${real}")
   endif()
-  foreach(label tim IN ZIP_LISTS labels tims)
+  foreach(label tim given IN ZIP_LISTS labels tims given_tims)
     # Two arrays of one name would meet only when the target is linked.
     get_property(had_labels TARGET "${target}" PROPERTY _borven_labels)
     list(FIND had_labels "${label}" at)
@@ -824,9 +946,21 @@ function(_borven_attach target scope site holder headers header_dirs
       get_property(had_tims TARGET "${target}" PROPERTY _borven_tims)
       list(GET had_tims ${at} other)
       if(NOT other STREQUAL tim)
+        # A label from the path the call gives, which no TIM of the target
+        # has yet.
+        cmake_path(REMOVE_EXTENSION given LAST_ONLY OUTPUT_VARIABLE name)
+        _borven_check_label("${name}" "${label}" problem free)
+        set(base "${free}")
+        set(n 1)
+        while("${free}" IN_LIST had_labels)
+          math(EXPR n "${n} + 1")
+          set(free "${base}_${n}")
+        endwhile()
+        _borven_argument("${given}" given)
         message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
                             "${target} the label ${label}; rename one, or "
-                            "give one its own with LABELS <file.tim> <label>")
+                            "give one a label of its own, such as LABELS "
+                            "${given} ${free}")
       endif()
       continue()
     endif()
