@@ -4,27 +4,30 @@
 #
 # borven_clut_header(TIM <file.tim> [OUTPUT <header>] [LABEL <name>]
 #                    [OUTPUT_VARIABLE <var>] [TARGET <name>]
-#                    [OPTIONS <borven option>...] [SPLIT] [PREVIEW])
+#                    [OPTIONS <borven option>...] [SPLIT [CXX]] [PREVIEW])
 #   One header, and a custom target (borven_<label> unless TARGET is given)
 #   that targets of any directory can depend on. LABEL defaults to the TIM's
 #   stem with - and . made _, OUTPUT to <stem>.h in the current binary
 #   directory; OUTPUT_VARIABLE gets the header's full path. SPLIT makes the
 #   header with --extern and its definition, <stem>.c beside it, which the
-#   OBJECT library <target>_definition compiles for the targets that link it.
+#   OBJECT library <target>_definition compiles for the targets that link it;
+#   SPLIT CXX compiles it as C++, for a project without C.
 # borven_target_clut_headers(<target> <PRIVATE|PUBLIC|INTERFACE>
 #                            [TIMS <file.tim>...]
 #                            [LABELS <file.tim> <label>...]
 #                            [HEADERS <file.tim> <header>...]
-#                            [OPTIONS <borven option>...] [SPLIT]
+#                            [OPTIONS <borven option>...] [SPLIT [CXX]]
 #                            [PREVIEW])
 #   A header for each TIM, with the defaults above or the label that LABELS
 #   and the header (relative to the current binary directory) that HEADERS
 #   pair with it, made before <target> is compiled; the current binary
 #   directory alone goes on <target>'s include path with that scope, so
 #   HEADERS l1/tiles.tim l1/tiles.h is included as "l1/tiles.h"; with SPLIT
-#   the definitions are linked into <target>. <target> may live in another directory and be
-#   defined later; the rules stay in this one, held by one custom target per
-#   call, borven_<target>_headers.
+#   <target> compiles the definitions itself, with its own flags (for an
+#   INTERFACE target, the OBJECT library borven_<target>_definitions does,
+#   in the top directory, for the targets that link it). <target> may live
+#   in another directory and be defined later; the rules stay in this one,
+#   held by one custom target per call, borven_<target>_headers.
 #
 # OPTIONS are passed to borven; BORVEN_OPTIONS gives them to the calls that
 # give none (OPTIONS replace it, an empty OPTIONS too). The custom target
@@ -203,10 +206,13 @@ endfunction()
 # whether this call made the rule, so that the caller makes that target hold
 # it; `<out>_label`, `<out>_tim` and `<out>_strict` (whether --strict is
 # among the options) to what it was made with, and with SPLIT
-# `<out>_definition` to the .c file.
+# `<out>_definition` to the .c file, compiled in the language that
+# SPLIT_LANGUAGE names (C or CXX), and `<out>_include_first` to whether a
+# C++ compile of it must see the header first.
 function(_borven_header_rule caller out)
   cmake_parse_arguments(PARSE_ARGV 2 arg "REUSE;SPLIT;PREVIEW"
-                        "OUTPUT;TIM;LABEL;TARGET;OWNER;SITE" "OPTIONS")
+                        "OUTPUT;TIM;LABEL;TARGET;OWNER;SITE;SPLIT_LANGUAGE"
+                        "OPTIONS")
   # An empty value given (LABEL "") is not one left out: only the latter
   # gets the default.
   set(given "")
@@ -253,11 +259,31 @@ function(_borven_header_rule caller out)
                           "file that includes the header; leave one out")
     endif()
     get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-    if(NOT "C" IN_LIST languages)
+    if(arg_SPLIT_LANGUAGE STREQUAL "CXX")
+      if(NOT "CXX" IN_LIST languages)
+        message(FATAL_ERROR "${caller}: SPLIT CXX compiles the definition as "
+                            "C++; enable CXX in project() or "
+                            "enable_language(CXX)")
+      endif()
+    elseif(NOT "C" IN_LIST languages)
       message(FATAL_ERROR "${caller}: SPLIT compiles the definition as C; "
-                          "enable C in project() or enable_language(C)")
+                          "enable C in project() or enable_language(C), or "
+                          "give SPLIT CXX to compile it as C++")
     endif()
     set(header_options "${definition_options}" --extern)
+  endif()
+  # Without the options that change the text (run_options' complete_header)
+  # the definition is today's form, which declares nothing: compiled as C++
+  # it would give the array C++ linkage, not the C linkage its header
+  # declares, unless the header comes first.
+  set(include_first OFF)
+  if(arg_SPLIT_LANGUAGE STREQUAL "CXX")
+    set(include_first ON)
+    foreach(option IN LISTS definition_options)
+      if(option MATCHES "^--(const|lf|type=uint(16|32))$")
+        set(include_first OFF)
+      endif()
+    endforeach()
   endif()
   set(sorted_options "${header_options}")
   list(SORT sorted_options)
@@ -334,6 +360,21 @@ function(_borven_header_rule caller out)
     endif()
     if(arg_REUSE AND made_tim STREQUAL tim AND made_label STREQUAL label)
       get_property(made_definition GLOBAL PROPERTY "${key}:definition")
+      get_property(made_language GLOBAL PROPERTY "${key}:language")
+      if(arg_SPLIT AND made_definition STREQUAL "")
+        message(FATAL_ERROR "${caller}: SPLIT asks for the definition of "
+                            "${header}, which ${arg_SITE} shares with "
+                            "${made_site}, which made it without SPLIT")
+      endif()
+      # A source file has one language in a directory.
+      if(arg_SPLIT AND NOT made_language STREQUAL arg_SPLIT_LANGUAGE)
+        message(FATAL_ERROR "${caller}: ${made_site} compiles the definition "
+                            "of ${header} as ${made_language} and "
+                            "${arg_SITE} as ${arg_SPLIT_LANGUAGE}; give both "
+                            "SPLIT ${made_language}, or one a header of its "
+                            "own, such as ${headers_fix}")
+      endif()
+      set(${out}_include_first ${include_first} PARENT_SCOPE)
       set(${out}_header "${header}" PARENT_SCOPE)
       set(${out}_owner "${made_owner}" PARENT_SCOPE)
       set(${out}_target "${arg_OWNER}" PARENT_SCOPE)
@@ -390,7 +431,12 @@ function(_borven_header_rule caller out)
   set(definition "")
   if(arg_SPLIT)
     cmake_path(REPLACE_EXTENSION header LAST_ONLY .c OUTPUT_VARIABLE definition)
+    if(definition STREQUAL header)
+      message(FATAL_ERROR "${caller}: the header ${header} would be its own "
+                          "definition; give it a name that does not end in .c")
+    endif()
   endif()
+  set_property(GLOBAL PROPERTY "${key}:language" "${arg_SPLIT_LANGUAGE}")
   set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
   set_property(GLOBAL PROPERTY "${key}:label" "${label}")
   set_property(GLOBAL PROPERTY "${key}:owner" "${owner}")
@@ -420,6 +466,54 @@ function(_borven_header_rule caller out)
   set(${out}_tim "${tim}" PARENT_SCOPE)
   set(${out}_strict ${strict} PARENT_SCOPE)
   set(${out}_definition "${definition}" PARENT_SCOPE)
+  set(${out}_include_first ${include_first} PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to the language that SPLIT names among `args`, a call's
+# arguments: the word after SPLIT when it is C or CXX, C when it is none, ""
+# without SPLIT; `index_var` to that word's place in `args`, or -1.
+function(_borven_split_language out_var index_var)
+  set(args "${ARGN}")
+  list(FIND args SPLIT at)
+  set(language "")
+  set(index -1)
+  if(NOT at EQUAL -1)
+    set(language C)
+    math(EXPR next "${at} + 1")
+    list(LENGTH args count)
+    if(next LESS count)
+      list(GET args ${next} word)
+      if(word MATCHES "^(C|CXX)$")
+        set(language "${word}")
+        set(index ${next})
+      endif()
+    endif()
+  endif()
+  set(${out_var} "${language}" PARENT_SCOPE)
+  set(${index_var} ${index} PARENT_SCOPE)
+endfunction()
+
+# Gives the definition `definition`, in the directory of `target`, what a
+# compile of it in `language` needs: with `include_first`, `header` ahead
+# of it, through the compiler's forced include.
+function(_borven_definition_properties target definition language
+         include_first header)
+  set(where "")
+  if(NOT target STREQUAL "")
+    set(where TARGET_DIRECTORY "${target}")
+  endif()
+  set_property(SOURCE "${definition}" ${where} PROPERTY GENERATED ON)
+  if(language STREQUAL "CXX")
+    set_property(SOURCE "${definition}" ${where} PROPERTY LANGUAGE CXX)
+    if(include_first)
+      set(forced -include "${header}")
+      if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+        set(forced "/FI${header}")
+      endif()
+      set_property(SOURCE "${definition}" ${where} PROPERTY COMPILE_OPTIONS
+                   ${forced})
+    endif()
+  endif()
 endfunction()
 
 # The rule that makes `output` from `tim` through the quiet step, with
@@ -663,6 +757,7 @@ function(borven_clut_header)
   cmake_parse_arguments(PARSE_ARGV 0 arg "SPLIT;PREVIEW" "OUTPUT_VARIABLE" "")
   set(rule_args "")
   set(skip OFF)
+  _borven_split_language(language language_at ${ARGN})
   foreach(i RANGE ${ARGC})
     if(i EQUAL ARGC)
       break()
@@ -670,12 +765,15 @@ function(borven_clut_header)
       set(skip OFF)
     elseif("${ARGV${i}}" STREQUAL "OUTPUT_VARIABLE")
       set(skip ON)
-    elseif(NOT "${ARGV${i}}" STREQUAL "PREVIEW")
+    elseif(NOT "${ARGV${i}}" STREQUAL "PREVIEW" AND NOT i EQUAL language_at)
       list(APPEND rule_args "${ARGV${i}}")
     endif()
   endforeach()
-  cmake_parse_arguments(rule "SPLIT" "OUTPUT;TIM;LABEL;TARGET" "OPTIONS"
-                        ${rule_args})
+  if(language)
+    list(APPEND rule_args SPLIT_LANGUAGE ${language})
+  endif()
+  cmake_parse_arguments(rule "SPLIT" "OUTPUT;TIM;LABEL;TARGET;SPLIT_LANGUAGE"
+                        "OPTIONS" ${rule_args})
   if(rule_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${rule_UNPARSED_ARGUMENTS}")
@@ -708,6 +806,8 @@ function(borven_clut_header)
                           "the call a TARGET <name>")
     endif()
     add_library("${objects}" OBJECT "${made_definition}")
+    _borven_definition_properties("" "${made_definition}" ${language}
+                                  ${made_include_first} "${made_header}")
     cmake_path(GET made_header PARENT_PATH header_dir)
     target_include_directories("${objects}" INTERFACE "${header_dir}")
     add_dependencies("${objects}" "${made_owner}")
@@ -735,6 +835,13 @@ function(borven_target_clut_headers target scope)
   endforeach()
   cmake_parse_arguments(PARSE_ARGV 2 arg "SPLIT;PREVIEW" ""
                         "TIMS;LABELS;HEADERS;OPTIONS")
+  # The word after SPLIT, an option, is left unparsed.
+  _borven_split_language(language language_at ${ARGN})
+  if(NOT language_at EQUAL -1)
+    list(GET ARGN ${language_at} word)
+    list(FIND arg_UNPARSED_ARGUMENTS "${word}" at)
+    list(REMOVE_AT arg_UNPARSED_ARGUMENTS ${at})
+  endif()
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -830,7 +937,7 @@ function(borven_target_clut_headers target scope)
   endif()
   set(pass_on "")
   if(arg_SPLIT)
-    list(APPEND pass_on SPLIT)
+    list(APPEND pass_on SPLIT SPLIT_LANGUAGE ${language})
   endif()
   if("OPTIONS" IN_LIST ARGN)
     list(APPEND pass_on OPTIONS ${arg_OPTIONS})
@@ -839,8 +946,7 @@ function(borven_target_clut_headers target scope)
   set(outputs "")
   set(waits "")
   set(definitions "")
-  set(new_headers "")
-  set(object_libraries "")
+  set(include_first OFF)
   set(headers "")
   # Every header lies below it, by default or as HEADERS names it: a game
   # includes "l1/tiles.h", never a tiles.h that search order picks.
@@ -868,22 +974,12 @@ function(borven_target_clut_headers target scope)
     list(APPEND headers "${made_header}")
     list(APPEND made_labels "${made_label}")
     list(APPEND made_tims "${made_tim}")
+    list(APPEND definitions ${made_definition})
+    set(include_first ${made_include_first})
     if(made_new)
       list(APPEND outputs "${made_header}" ${made_definition})
-      list(APPEND definitions ${made_definition})
-      list(APPEND new_headers "${made_header}")
     else()
       list(APPEND waits "${made_owner}")
-      if(arg_SPLIT)
-        get_property(other_objects GLOBAL PROPERTY
-                     "_borven_header:${made_header}:objects")
-        if(NOT other_objects)
-          message(FATAL_ERROR "${caller}: SPLIT asks for the definition of "
-                              "${made_header}, which ${site} shares with a "
-                              "call that made it without SPLIT")
-        endif()
-        list(APPEND object_libraries "${other_objects}")
-      endif()
     endif()
   endforeach()
   list(REMOVE_DUPLICATES waits)
@@ -903,17 +999,6 @@ function(borven_target_clut_headers target scope)
     add_custom_target("${holder}" DEPENDS ${previews})
     add_dependencies("${holder}" "${header_holder}" ${preview_waits})
   endif()
-  if(definitions)
-    # Compiled here, where their rules are.
-    add_library("${objects}" OBJECT ${definitions})
-    add_dependencies("${objects}" "${header_holder}")
-    list(APPEND object_libraries "${objects}")
-    foreach(header IN LISTS new_headers)
-      set_property(GLOBAL PROPERTY "_borven_header:${header}:objects"
-                   "${objects}")
-    endforeach()
-  endif()
-  list(REMOVE_DUPLICATES object_libraries)
 
   # What needs the target waits for the end of the top directory, so that
   # the target may be defined anywhere, before or after this call; the
@@ -922,13 +1007,13 @@ function(borven_target_clut_headers target scope)
     cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
       CALL _borven_attach [[${target}]] [[${scope}]] [[${site}]]
            [[${holder}]] [[${headers}]] [[${header_dirs}]]
-           [[${object_libraries}]] [[${made_labels}]] [[${made_tims}]]
-           [[${tims}]])")
+           [[${definitions}]] [[${language}]] [[${include_first}]]
+           [[${objects}]] [[${made_labels}]] [[${made_tims}]] [[${tims}]])")
 endfunction()
 
 # The part of a borven_target_clut_headers call that needs its target.
 function(_borven_attach target scope site holder headers header_dirs
-         object_libraries labels tims given_tims)
+         definitions language include_first objects labels tims given_tims)
   set(caller borven_target_clut_headers)
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "${caller}: ${target} is not a target (the call at "
@@ -972,16 +1057,29 @@ function(_borven_attach target scope site holder headers header_dirs
   set_source_files_properties(${headers} TARGET_DIRECTORY "${target}"
                               PROPERTIES GENERATED ON)
   target_include_directories("${target}" ${scope} ${header_dirs})
-  # As sources rather than linked, which would clash with a target linked by
-  # the plain signature of target_link_libraries.
-  get_target_property(type "${target}" TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    set(source_scope INTERFACE)
-  else()
-    set(source_scope PRIVATE)
+  if(definitions STREQUAL "")
+    return()
   endif()
-  foreach(objects IN LISTS object_libraries)
-    target_sources("${target}" ${source_scope} "$<TARGET_OBJECTS:${objects}>")
+  # The target compiles the definitions itself, with its own flags: a
+  # $<TARGET_PROPERTY:...> among them reads the target that compiles the
+  # file, so no other library could be given them. PRIVATE, whatever the
+  # scope: a consumer compiling them too would link them twice.
+  get_target_property(type "${target}" TYPE)
+  set(compiler "${target}")
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    # One library compiles them for every target that links this one, with
+    # the flags of the top directory, where it is made, and none of theirs;
+    # as sources rather than linked, which would clash with a target linked
+    # by the plain signature of target_link_libraries.
+    set(compiler "${objects}")
+    add_library("${objects}" OBJECT)
+    add_dependencies("${objects}" "${holder}")
+    target_sources("${target}" INTERFACE "$<TARGET_OBJECTS:${objects}>")
     add_dependencies("${target}" "${objects}")
+  endif()
+  foreach(definition header IN ZIP_LISTS definitions headers)
+    _borven_definition_properties("${compiler}" "${definition}" ${language}
+                                  ${include_first} "${header}")
   endforeach()
+  target_sources("${compiler}" PRIVATE ${definitions})
 endfunction()
