@@ -4,24 +4,30 @@
 #
 # borven_clut_header(TIM <file.tim> [OUTPUT <header>] [LABEL <name>]
 #                    [OUTPUT_VARIABLE <var>] [TARGET <name>]
-#                    [OPTIONS <borven option>...] [SPLIT] [PREVIEW])
+#                    [OPTIONS <borven option>...] [SPLIT [CXX]] [PREVIEW])
 #   One header, and a custom target (borven_<label> unless TARGET is given)
 #   that targets of any directory can depend on. LABEL defaults to the TIM's
 #   stem with - and . made _, OUTPUT to <stem>.h in the current binary
 #   directory; OUTPUT_VARIABLE gets the header's full path. SPLIT makes the
 #   header with --extern and its definition, <stem>.c beside it, which the
-#   OBJECT library <target>_definition compiles for the targets that link it.
+#   OBJECT library <target>_definition compiles for the targets that link it;
+#   SPLIT CXX compiles it as C++, for a project without C.
 # borven_target_clut_headers(<target> <PRIVATE|PUBLIC|INTERFACE>
 #                            [TIMS <file.tim>...]
 #                            [LABELS <file.tim> <label>...]
-#                            [OPTIONS <borven option>...] [SPLIT]
+#                            [HEADERS <file.tim> <header>...]
+#                            [OPTIONS <borven option>...] [SPLIT [CXX]]
 #                            [PREVIEW])
 #   A header for each TIM, with the defaults above or the label that LABELS
-#   pairs with it, made before <target> is compiled, its directory on
-#   <target>'s include path with that scope; with SPLIT the definitions are
-#   linked into <target>. <target> may live in another directory and be
-#   defined later; the rules stay in this one, held by one custom target per
-#   call, borven_<target>_headers.
+#   and the header (relative to the current binary directory) that HEADERS
+#   pair with it, made before <target> is compiled; the current binary
+#   directory alone goes on <target>'s include path with that scope, so
+#   HEADERS l1/tiles.tim l1/tiles.h is included as "l1/tiles.h"; with SPLIT
+#   <target> compiles the definitions itself, with its own flags (for an
+#   INTERFACE target, the OBJECT library borven_<target>_definitions does,
+#   in the top directory, for the targets that link it). <target> may live
+#   in another directory and be defined later; the rules stay in this one,
+#   held by one custom target per call, borven_<target>_headers.
 #
 # OPTIONS are passed to borven; BORVEN_OPTIONS gives them to the calls that
 # give none (OPTIONS replace it, an empty OPTIONS too). The custom target
@@ -70,6 +76,50 @@ function(_borven_check_label label fallback problem_var valid_var)
   endif()
   set(${problem_var} "${problem}" PARENT_SCOPE)
   set(${valid_var} "${valid}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to `value` as a CMake argument that reads back as it: a fix
+# the helpers print is pasted into a call, where a space would split it.
+function(_borven_argument value out_var)
+  if(value MATCHES "^[^ \t\r\n;\"()#\\$]+$")
+    set(${out_var} "${value}" PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  string(REPLACE "$" "\\$" value "${value}")
+  set(${out_var} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to "HEADERS <given> <header>", pasteable, for the TIM
+# `given` (as the call names it) of label `label`: a header below the call's
+# build directory that no rule writes yet, named after the TIM's directory
+# where the call names one, or else after the label.
+function(_borven_headers_fix given label out_var)
+  cmake_path(GET given STEM LAST_ONLY stem)
+  set(candidates "")
+  cmake_path(GET given PARENT_PATH directory)
+  if(NOT directory STREQUAL "" AND NOT directory MATCHES "^(\\.\\.|/|[A-Za-z]:)")
+    list(APPEND candidates "${directory}/${stem}.h")
+  endif()
+  list(APPEND candidates "${label}/${stem}.h")
+  set(n 2)
+  while(TRUE)
+    list(POP_FRONT candidates header)
+    if(header STREQUAL "")
+      set(header "${label}_${n}/${stem}.h")
+      math(EXPR n "${n} + 1")
+    endif()
+    cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY
+               "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE OUTPUT_VARIABLE full)
+    get_property(taken GLOBAL PROPERTY "_borven_header:${full}:tim")
+    if(NOT taken)
+      break()
+    endif()
+  endwhile()
+  _borven_argument("${given}" given)
+  _borven_argument("${header}" header)
+  set(${out_var} "HEADERS ${given} ${header}" PARENT_SCOPE)
 endfunction()
 
 
@@ -156,10 +206,13 @@ endfunction()
 # whether this call made the rule, so that the caller makes that target hold
 # it; `<out>_label`, `<out>_tim` and `<out>_strict` (whether --strict is
 # among the options) to what it was made with, and with SPLIT
-# `<out>_definition` to the .c file.
+# `<out>_definition` to the .c file, compiled in the language that
+# SPLIT_LANGUAGE names (C or CXX), and `<out>_include_first` to whether a
+# C++ compile of it must see the header first.
 function(_borven_header_rule caller out)
   cmake_parse_arguments(PARSE_ARGV 2 arg "REUSE;SPLIT;PREVIEW"
-                        "OUTPUT;TIM;LABEL;TARGET;OWNER;SITE" "OPTIONS")
+                        "OUTPUT;TIM;LABEL;TARGET;OWNER;SITE;SPLIT_LANGUAGE"
+                        "OPTIONS")
   # An empty value given (LABEL "") is not one left out: only the latter
   # gets the default.
   set(given "")
@@ -206,11 +259,31 @@ function(_borven_header_rule caller out)
                           "file that includes the header; leave one out")
     endif()
     get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-    if(NOT "C" IN_LIST languages)
+    if(arg_SPLIT_LANGUAGE STREQUAL "CXX")
+      if(NOT "CXX" IN_LIST languages)
+        message(FATAL_ERROR "${caller}: SPLIT CXX compiles the definition as "
+                            "C++; enable CXX in project() or "
+                            "enable_language(CXX)")
+      endif()
+    elseif(NOT "C" IN_LIST languages)
       message(FATAL_ERROR "${caller}: SPLIT compiles the definition as C; "
-                          "enable C in project() or enable_language(C)")
+                          "enable C in project() or enable_language(C), or "
+                          "give SPLIT CXX to compile it as C++")
     endif()
     set(header_options "${definition_options}" --extern)
+  endif()
+  # Without the options that change the text (run_options' complete_header)
+  # the definition is today's form, which declares nothing: compiled as C++
+  # it would give the array C++ linkage, not the C linkage its header
+  # declares, unless the header comes first.
+  set(include_first OFF)
+  if(arg_SPLIT_LANGUAGE STREQUAL "CXX")
+    set(include_first ON)
+    foreach(option IN LISTS definition_options)
+      if(option MATCHES "^--(const|lf|type=uint(16|32))$")
+        set(include_first OFF)
+      endif()
+    endforeach()
   endif()
   set(sorted_options "${header_options}")
   list(SORT sorted_options)
@@ -232,7 +305,8 @@ function(_borven_header_rule caller out)
   if(problem)
     # Each form names the fix it takes.
     if(caller STREQUAL "borven_target_clut_headers")
-      set(fix "LABELS ${arg_TIM} ${valid}")
+      _borven_argument("${arg_TIM}" given_tim)
+      set(fix "LABELS ${given_tim} ${valid}")
     else()
       set(fix "LABEL ${valid}")
     endif()
@@ -270,15 +344,37 @@ function(_borven_header_rule caller out)
     get_property(made_owner GLOBAL PROPERTY "${key}:owner")
     get_property(made_options GLOBAL PROPERTY "${key}:options")
     get_property(made_site GLOBAL PROPERTY "${key}:site")
+    # Each form names the fix it takes, as printed for this call.
+    if(caller STREQUAL "borven_target_clut_headers")
+      _borven_headers_fix("${arg_TIM}" "${label}" headers_fix)
+      set(own_header "a header of its own, such as ${headers_fix}")
+    else()
+      set(own_header "an OUTPUT of its own with borven_clut_header")
+    endif()
     if(made_tim STREQUAL tim AND NOT made_options STREQUAL shown_options)
       message(FATAL_ERROR "${caller}: ${made_site} asks for ${header} with "
                           "${made_options} and ${arg_SITE} with "
                           "${shown_options}; a TIM makes one header per build: "
-                          "give both calls the same options, or one an OUTPUT "
-                          "of its own with borven_clut_header")
+                          "give both calls the same options, or one "
+                          "${own_header}")
     endif()
     if(arg_REUSE AND made_tim STREQUAL tim AND made_label STREQUAL label)
       get_property(made_definition GLOBAL PROPERTY "${key}:definition")
+      get_property(made_language GLOBAL PROPERTY "${key}:language")
+      if(arg_SPLIT AND made_definition STREQUAL "")
+        message(FATAL_ERROR "${caller}: SPLIT asks for the definition of "
+                            "${header}, which ${arg_SITE} shares with "
+                            "${made_site}, which made it without SPLIT")
+      endif()
+      # A source file has one language in a directory.
+      if(arg_SPLIT AND NOT made_language STREQUAL arg_SPLIT_LANGUAGE)
+        message(FATAL_ERROR "${caller}: ${made_site} compiles the definition "
+                            "of ${header} as ${made_language} and "
+                            "${arg_SITE} as ${arg_SPLIT_LANGUAGE}; give both "
+                            "SPLIT ${made_language}, or one a header of its "
+                            "own, such as ${headers_fix}")
+      endif()
+      set(${out}_include_first ${include_first} PARENT_SCOPE)
       set(${out}_header "${header}" PARENT_SCOPE)
       set(${out}_owner "${made_owner}" PARENT_SCOPE)
       set(${out}_target "${arg_OWNER}" PARENT_SCOPE)
@@ -289,10 +385,15 @@ function(_borven_header_rule caller out)
       set(${out}_definition "${made_definition}" PARENT_SCOPE)
       return()
     endif()
-    if("OUTPUT" IN_LIST given)
-      set(advice "give each its own OUTPUT")
+    if(caller STREQUAL "borven_target_clut_headers")
+      set(advice "give each ${own_header}")
+      set(default_advice "give one ${own_header}")
     else()
-      set(advice "both are named ${stem}.h by default: give one an OUTPUT")
+      set(advice "give each its own OUTPUT")
+      set(default_advice "give one an OUTPUT")
+    endif()
+    if(NOT "OUTPUT" IN_LIST given)
+      set(advice "both are named ${stem}.h by default: ${default_advice}")
     endif()
     message(FATAL_ERROR "${caller}: ${made_tim} and ${tim} would "
                         "both write ${header}; ${advice}")
@@ -330,7 +431,12 @@ function(_borven_header_rule caller out)
   set(definition "")
   if(arg_SPLIT)
     cmake_path(REPLACE_EXTENSION header LAST_ONLY .c OUTPUT_VARIABLE definition)
+    if(definition STREQUAL header)
+      message(FATAL_ERROR "${caller}: the header ${header} would be its own "
+                          "definition; give it a name that does not end in .c")
+    endif()
   endif()
+  set_property(GLOBAL PROPERTY "${key}:language" "${arg_SPLIT_LANGUAGE}")
   set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
   set_property(GLOBAL PROPERTY "${key}:label" "${label}")
   set_property(GLOBAL PROPERTY "${key}:owner" "${owner}")
@@ -360,6 +466,54 @@ function(_borven_header_rule caller out)
   set(${out}_tim "${tim}" PARENT_SCOPE)
   set(${out}_strict ${strict} PARENT_SCOPE)
   set(${out}_definition "${definition}" PARENT_SCOPE)
+  set(${out}_include_first ${include_first} PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to the language that SPLIT names among `args`, a call's
+# arguments: the word after SPLIT when it is C or CXX, C when it is none, ""
+# without SPLIT; `index_var` to that word's place in `args`, or -1.
+function(_borven_split_language out_var index_var)
+  set(args "${ARGN}")
+  list(FIND args SPLIT at)
+  set(language "")
+  set(index -1)
+  if(NOT at EQUAL -1)
+    set(language C)
+    math(EXPR next "${at} + 1")
+    list(LENGTH args count)
+    if(next LESS count)
+      list(GET args ${next} word)
+      if(word MATCHES "^(C|CXX)$")
+        set(language "${word}")
+        set(index ${next})
+      endif()
+    endif()
+  endif()
+  set(${out_var} "${language}" PARENT_SCOPE)
+  set(${index_var} ${index} PARENT_SCOPE)
+endfunction()
+
+# Gives the definition `definition`, in the directory of `target`, what a
+# compile of it in `language` needs: with `include_first`, `header` ahead
+# of it, through the compiler's forced include.
+function(_borven_definition_properties target definition language
+         include_first header)
+  set(where "")
+  if(NOT target STREQUAL "")
+    set(where TARGET_DIRECTORY "${target}")
+  endif()
+  set_property(SOURCE "${definition}" ${where} PROPERTY GENERATED ON)
+  if(language STREQUAL "CXX")
+    set_property(SOURCE "${definition}" ${where} PROPERTY LANGUAGE CXX)
+    if(include_first)
+      set(forced -include "${header}")
+      if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+        set(forced "/FI${header}")
+      endif()
+      set_property(SOURCE "${definition}" ${where} PROPERTY COMPILE_OPTIONS
+                   ${forced})
+    endif()
+  endif()
 endfunction()
 
 # The rule that makes `output` from `tim` through the quiet step, with
@@ -573,11 +727,37 @@ function(_borven_free_name name out_var)
   set(${out_var} "${free}" PARENT_SCOPE)
 endfunction()
 
+# Stops configuring unless `header`, which HEADERS pairs with `tim`, lies
+# below the call's build directory: that directory alone goes on the
+# target's include path, so a header is found by the path given and never
+# by its name alone.
+function(_borven_check_given_header tim header)
+  set(caller borven_target_clut_headers)
+  cmake_path(GET tim STEM LAST_ONLY stem)
+  _borven_argument("${tim}" given_tim)
+  _borven_argument("${stem}.h" stem_header)
+  set(fix "HEADERS ${given_tim} ${stem_header}")
+  if(header STREQUAL "")
+    message(FATAL_ERROR "${caller}: HEADERS gives ${tim} an empty header; "
+                        "give a path, such as ${fix}")
+  endif()
+  cmake_path(NORMAL_PATH header OUTPUT_VARIABLE normal)
+  cmake_path(IS_ABSOLUTE header absolute)
+  if(absolute OR normal MATCHES "^\\.\\.(/|$)" OR normal STREQUAL "./"
+     OR normal STREQUAL ".")
+    message(FATAL_ERROR "${caller}: HEADERS gives ${tim} the header "
+                        "${header}, which is not inside the call's build "
+                        "directory ${CMAKE_CURRENT_BINARY_DIR}; give a "
+                        "relative path below it, such as ${fix}")
+  endif()
+endfunction()
+
 function(borven_clut_header)
   set(caller borven_clut_header)
   cmake_parse_arguments(PARSE_ARGV 0 arg "SPLIT;PREVIEW" "OUTPUT_VARIABLE" "")
   set(rule_args "")
   set(skip OFF)
+  _borven_split_language(language language_at ${ARGN})
   foreach(i RANGE ${ARGC})
     if(i EQUAL ARGC)
       break()
@@ -585,12 +765,15 @@ function(borven_clut_header)
       set(skip OFF)
     elseif("${ARGV${i}}" STREQUAL "OUTPUT_VARIABLE")
       set(skip ON)
-    elseif(NOT "${ARGV${i}}" STREQUAL "PREVIEW")
+    elseif(NOT "${ARGV${i}}" STREQUAL "PREVIEW" AND NOT i EQUAL language_at)
       list(APPEND rule_args "${ARGV${i}}")
     endif()
   endforeach()
-  cmake_parse_arguments(rule "SPLIT" "OUTPUT;TIM;LABEL;TARGET" "OPTIONS"
-                        ${rule_args})
+  if(language)
+    list(APPEND rule_args SPLIT_LANGUAGE ${language})
+  endif()
+  cmake_parse_arguments(rule "SPLIT" "OUTPUT;TIM;LABEL;TARGET;SPLIT_LANGUAGE"
+                        "OPTIONS" ${rule_args})
   if(rule_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${rule_UNPARSED_ARGUMENTS}")
@@ -623,6 +806,8 @@ function(borven_clut_header)
                           "the call a TARGET <name>")
     endif()
     add_library("${objects}" OBJECT "${made_definition}")
+    _borven_definition_properties("" "${made_definition}" ${language}
+                                  ${made_include_first} "${made_header}")
     cmake_path(GET made_header PARENT_PATH header_dir)
     target_include_directories("${objects}" INTERFACE "${header_dir}")
     add_dependencies("${objects}" "${made_owner}")
@@ -634,8 +819,29 @@ endfunction()
 
 function(borven_target_clut_headers target scope)
   set(caller borven_target_clut_headers)
+  # The file form's keywords would be taken for TIMs, labels or headers.
+  set(other_keywords
+      "OUTPUT|gives a TIM its header with HEADERS <file.tim> <header>"
+      "LABEL|gives a TIM its label with LABELS <file.tim> <label>"
+      "TIM|names TIMs with TIMS <file.tim>...")
+  foreach(row IN LISTS other_keywords)
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 keyword)
+    if("${keyword}" IN_LIST ARGN)
+      list(GET row 1 instead)
+      message(FATAL_ERROR "${caller}: ${keyword} is a keyword of "
+                          "borven_clut_header; this form ${instead}")
+    endif()
+  endforeach()
   cmake_parse_arguments(PARSE_ARGV 2 arg "SPLIT;PREVIEW" ""
-                        "TIMS;LABELS;OPTIONS")
+                        "TIMS;LABELS;HEADERS;OPTIONS")
+  # The word after SPLIT, an option, is left unparsed.
+  _borven_split_language(language language_at ${ARGN})
+  if(NOT language_at EQUAL -1)
+    list(GET ARGN ${language_at} word)
+    list(FIND arg_UNPARSED_ARGUMENTS "${word}" at)
+    list(REMOVE_AT arg_UNPARSED_ARGUMENTS ${at})
+  endif()
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -644,23 +850,31 @@ function(borven_target_clut_headers target scope)
     message(FATAL_ERROR "${caller}: the scope is PRIVATE, PUBLIC or "
                         "INTERFACE, not \"${scope}\"")
   endif()
-  if(NOT arg_TIMS AND NOT arg_LABELS)
-    message(FATAL_ERROR "${caller}: TIMS <file.tim>... or LABELS <file.tim> "
-                        "<label>... is required")
+  if(NOT arg_TIMS AND NOT arg_LABELS AND NOT arg_HEADERS)
+    message(FATAL_ERROR "${caller}: TIMS <file.tim>..., LABELS <file.tim> "
+                        "<label>... or HEADERS <file.tim> <header>... is "
+                        "required")
   endif()
-  list(LENGTH arg_LABELS count)
-  math(EXPR odd "${count} % 2")
-  if(odd)
-    message(FATAL_ERROR "${caller}: LABELS takes pairs, <file.tim> <label>; "
-                        "the last TIM, of ${arg_LABELS}, has no label")
-  endif()
-  # TIMS take the label made from the name, LABELS the one paired with the
-  # TIM, also when TIMS names it too.
+  foreach(keyword IN ITEMS LABELS HEADERS)
+    string(TOLOWER "${keyword}" value)
+    string(REGEX REPLACE "s$" "" value "${value}")
+    list(LENGTH arg_${keyword} count)
+    math(EXPR odd "${count} % 2")
+    if(odd)
+      message(FATAL_ERROR "${caller}: ${keyword} takes pairs, <file.tim> "
+                          "<${value}>; the last TIM, of ${arg_${keyword}}, "
+                          "has no ${value}")
+    endif()
+  endforeach()
+  # TIMS take the label made from the name and the header <stem>.h, LABELS
+  # and HEADERS what they pair with the TIM, which each of them hands over
+  # as TIMS does; of two pairs for one TIM the later wins.
   set(tims "")
   set(labels "")
+  set(given_headers "")
   set(full_tims "")
   # A list cannot hold an empty element reliably: this marks a label to be
-  # made from the name.
+  # made from the name, or a header named after it.
   set(made_from_name "<from the name>")
   foreach(tim IN LISTS arg_TIMS)
     cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
@@ -668,32 +882,44 @@ function(borven_target_clut_headers target scope)
     if(NOT full IN_LIST full_tims)
       list(APPEND tims "${tim}")
       list(APPEND labels "${made_from_name}")
+      list(APPEND given_headers "${made_from_name}")
       list(APPEND full_tims "${full}")
     endif()
   endforeach()
-  set(pairs "${arg_LABELS}")
-  set(i 0)
-  while(i LESS count)
-    math(EXPR j "${i} + 1")
-    list(GET pairs ${i} tim)
-    list(GET pairs ${j} label)
-    if(label STREQUAL "")
-      message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty label; "
-                          "give a C identifier")
-    endif()
-    cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-               NORMALIZE OUTPUT_VARIABLE full)
-    list(FIND full_tims "${full}" at)
-    if(at EQUAL -1)
-      list(APPEND tims "${tim}")
-      list(APPEND labels "${label}")
-      list(APPEND full_tims "${full}")
-    else()
-      list(REMOVE_AT labels ${at})
-      list(INSERT labels ${at} "${label}")
-    endif()
-    math(EXPR i "${i} + 2")
-  endwhile()
+  foreach(keyword IN ITEMS LABELS HEADERS)
+    set(pairs "${arg_${keyword}}")
+    list(LENGTH pairs count)
+    set(i 0)
+    while(i LESS count)
+      math(EXPR j "${i} + 1")
+      list(GET pairs ${i} tim)
+      list(GET pairs ${j} value)
+      if(keyword STREQUAL "LABELS")
+        set(values labels)
+        if(value STREQUAL "")
+          message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty "
+                              "label; give a C identifier")
+        endif()
+      else()
+        set(values given_headers)
+        _borven_check_given_header("${tim}" "${value}")
+      endif()
+      cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                 NORMALIZE OUTPUT_VARIABLE full)
+      list(FIND full_tims "${full}" at)
+      if(at EQUAL -1)
+        list(APPEND tims "${tim}")
+        list(APPEND labels "${made_from_name}")
+        list(APPEND given_headers "${made_from_name}")
+        list(APPEND full_tims "${full}")
+        list(LENGTH tims at)
+        math(EXPR at "${at} - 1")
+      endif()
+      list(REMOVE_AT ${values} ${at})
+      list(INSERT ${values} ${at} "${value}")
+      math(EXPR i "${i} + 2")
+    endwhile()
+  endforeach()
 
   list(GET tims 0 first_tim)
   cmake_path(GET first_tim FILENAME tim_name)
@@ -711,7 +937,7 @@ function(borven_target_clut_headers target scope)
   endif()
   set(pass_on "")
   if(arg_SPLIT)
-    list(APPEND pass_on SPLIT)
+    list(APPEND pass_on SPLIT SPLIT_LANGUAGE ${language})
   endif()
   if("OPTIONS" IN_LIST ARGN)
     list(APPEND pass_on OPTIONS ${arg_OPTIONS})
@@ -720,18 +946,22 @@ function(borven_target_clut_headers target scope)
   set(outputs "")
   set(waits "")
   set(definitions "")
-  set(new_headers "")
-  set(object_libraries "")
+  set(include_first OFF)
   set(headers "")
-  set(header_dirs "")
+  # Every header lies below it, by default or as HEADERS names it: a game
+  # includes "l1/tiles.h", never a tiles.h that search order picks.
+  set(header_dirs "${CMAKE_CURRENT_BINARY_DIR}")
   set(made_labels "")
   set(made_tims "")
   set(previews "")
   set(preview_waits "")
-  foreach(tim label IN ZIP_LISTS tims labels)
+  foreach(tim label given_header IN ZIP_LISTS tims labels given_headers)
     set(label_args "")
     if(NOT label STREQUAL made_from_name)
       set(label_args LABEL "${label}")
+    endif()
+    if(NOT given_header STREQUAL made_from_name)
+      list(APPEND label_args OUTPUT "${given_header}")
     endif()
     _borven_header_rule(${caller} made REUSE TIM "${tim}" ${label_args}
                         OWNER "${header_holder}" SITE "${site}" ${pass_on})
@@ -744,27 +974,14 @@ function(borven_target_clut_headers target scope)
     list(APPEND headers "${made_header}")
     list(APPEND made_labels "${made_label}")
     list(APPEND made_tims "${made_tim}")
-    cmake_path(GET made_header PARENT_PATH header_dir)
-    list(APPEND header_dirs "${header_dir}")
+    list(APPEND definitions ${made_definition})
+    set(include_first ${made_include_first})
     if(made_new)
       list(APPEND outputs "${made_header}" ${made_definition})
-      list(APPEND definitions ${made_definition})
-      list(APPEND new_headers "${made_header}")
     else()
       list(APPEND waits "${made_owner}")
-      if(arg_SPLIT)
-        get_property(other_objects GLOBAL PROPERTY
-                     "_borven_header:${made_header}:objects")
-        if(NOT other_objects)
-          message(FATAL_ERROR "${caller}: SPLIT asks for the definition of "
-                              "${made_header}, which ${site} shares with a "
-                              "call that made it without SPLIT")
-        endif()
-        list(APPEND object_libraries "${other_objects}")
-      endif()
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES header_dirs)
   list(REMOVE_DUPLICATES waits)
 
   # The rules stay in this directory, each held by this one custom target
@@ -782,17 +999,6 @@ function(borven_target_clut_headers target scope)
     add_custom_target("${holder}" DEPENDS ${previews})
     add_dependencies("${holder}" "${header_holder}" ${preview_waits})
   endif()
-  if(definitions)
-    # Compiled here, where their rules are.
-    add_library("${objects}" OBJECT ${definitions})
-    add_dependencies("${objects}" "${header_holder}")
-    list(APPEND object_libraries "${objects}")
-    foreach(header IN LISTS new_headers)
-      set_property(GLOBAL PROPERTY "_borven_header:${header}:objects"
-                   "${objects}")
-    endforeach()
-  endif()
-  list(REMOVE_DUPLICATES object_libraries)
 
   # What needs the target waits for the end of the top directory, so that
   # the target may be defined anywhere, before or after this call; the
@@ -801,12 +1007,13 @@ function(borven_target_clut_headers target scope)
     cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
       CALL _borven_attach [[${target}]] [[${scope}]] [[${site}]]
            [[${holder}]] [[${headers}]] [[${header_dirs}]]
-           [[${object_libraries}]] [[${made_labels}]] [[${made_tims}]])")
+           [[${definitions}]] [[${language}]] [[${include_first}]]
+           [[${objects}]] [[${made_labels}]] [[${made_tims}]] [[${tims}]])")
 endfunction()
 
 # The part of a borven_target_clut_headers call that needs its target.
 function(_borven_attach target scope site holder headers header_dirs
-         object_libraries labels tims)
+         definitions language include_first objects labels tims given_tims)
   set(caller borven_target_clut_headers)
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "${caller}: ${target} is not a target (the call at "
@@ -816,7 +1023,7 @@ function(_borven_attach target scope site holder headers header_dirs
   if(real)
     set(target "${real}")
   endif()
-  foreach(label tim IN ZIP_LISTS labels tims)
+  foreach(label tim given IN ZIP_LISTS labels tims given_tims)
     # Two arrays of one name would meet only when the target is linked.
     get_property(had_labels TARGET "${target}" PROPERTY _borven_labels)
     list(FIND had_labels "${label}" at)
@@ -824,9 +1031,21 @@ function(_borven_attach target scope site holder headers header_dirs
       get_property(had_tims TARGET "${target}" PROPERTY _borven_tims)
       list(GET had_tims ${at} other)
       if(NOT other STREQUAL tim)
+        # A label from the path the call gives, which no TIM of the target
+        # has yet.
+        cmake_path(REMOVE_EXTENSION given LAST_ONLY OUTPUT_VARIABLE name)
+        _borven_check_label("${name}" "${label}" problem free)
+        set(base "${free}")
+        set(n 1)
+        while("${free}" IN_LIST had_labels)
+          math(EXPR n "${n} + 1")
+          set(free "${base}_${n}")
+        endwhile()
+        _borven_argument("${given}" given)
         message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
                             "${target} the label ${label}; rename one, or "
-                            "give one its own with LABELS <file.tim> <label>")
+                            "give one a label of its own, such as LABELS "
+                            "${given} ${free}")
       endif()
       continue()
     endif()
@@ -838,16 +1057,29 @@ function(_borven_attach target scope site holder headers header_dirs
   set_source_files_properties(${headers} TARGET_DIRECTORY "${target}"
                               PROPERTIES GENERATED ON)
   target_include_directories("${target}" ${scope} ${header_dirs})
-  # As sources rather than linked, which would clash with a target linked by
-  # the plain signature of target_link_libraries.
-  get_target_property(type "${target}" TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    set(source_scope INTERFACE)
-  else()
-    set(source_scope PRIVATE)
+  if(definitions STREQUAL "")
+    return()
   endif()
-  foreach(objects IN LISTS object_libraries)
-    target_sources("${target}" ${source_scope} "$<TARGET_OBJECTS:${objects}>")
+  # The target compiles the definitions itself, with its own flags: a
+  # $<TARGET_PROPERTY:...> among them reads the target that compiles the
+  # file, so no other library could be given them. PRIVATE, whatever the
+  # scope: a consumer compiling them too would link them twice.
+  get_target_property(type "${target}" TYPE)
+  set(compiler "${target}")
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    # One library compiles them for every target that links this one, with
+    # the flags of the top directory, where it is made, and none of theirs;
+    # as sources rather than linked, which would clash with a target linked
+    # by the plain signature of target_link_libraries.
+    set(compiler "${objects}")
+    add_library("${objects}" OBJECT)
+    add_dependencies("${objects}" "${holder}")
+    target_sources("${target}" INTERFACE "$<TARGET_OBJECTS:${objects}>")
     add_dependencies("${target}" "${objects}")
+  endif()
+  foreach(definition header IN ZIP_LISTS definitions headers)
+    _borven_definition_properties("${compiler}" "${definition}" ${language}
+                                  ${include_first} "${header}")
   endforeach()
+  target_sources("${compiler}" PRIVATE ${definitions})
 endfunction()

@@ -252,3 +252,26 @@ function(generators_at_hand out_var)
   endforeach()
   set(${out_var} "${generators}" PARENT_SCOPE)
 endfunction()
+
+# Sets `out_var` to the command that compiles the source whose path ends in
+# `name`, from compile_commands.json of the build `build`; ends the test if
+# none or several do.
+function(compile_command build name out_var)
+  file(READ "${build}/compile_commands.json" json)
+  string(JSON count LENGTH "${json}")
+  set(found "")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON file GET "${json}" ${i} file)
+    if(file MATCHES "(^|/)${name}$")
+      string(JSON command GET "${json}" ${i} command)
+      list(APPEND found "${command}")
+    endif()
+  endforeach()
+  list(LENGTH found matches)
+  if(NOT matches EQUAL 1)
+    message(FATAL_ERROR "${build}/compile_commands.json compiles ${name} "
+                        "${matches} times:\n${json}")
+  endif()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()

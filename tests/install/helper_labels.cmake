@@ -5,7 +5,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
 
 # Writes a project around `calls` with a TIM at each path they name after
-# TIM or TIMS, or first in a pair of LABELS, except for names that start with "missing"; sets
+# TIM or TIMS, or first in a pair of LABELS or HEADERS, except for names that
+# start with "missing"; sets
 # `status_var` and `log_var` to the configure step's status and messages,
 # whitespace folded since CMake wraps long messages.
 function(configure_calls name calls status_var log_var)
@@ -19,14 +20,21 @@ function(configure_calls name calls status_var log_var)
   string(REGEX MATCHALL "TIMS [^)]+" lists "${calls}")
   foreach(list IN LISTS lists)
     string(REGEX REPLACE "^TIMS[ \n]+" "" list "${list}")
-    string(REGEX REPLACE "[ \n]*(LABELS|OPTIONS|SPLIT).*" "" list "${list}")
+    string(REGEX REPLACE "[ \n]*(LABELS|HEADERS|OPTIONS|SPLIT).*" "" list "${list}")
     string(REGEX REPLACE "[ \n]+" ";TIM " list "TIM ${list}")
     list(APPEND tims ${list})
   endforeach()
-  # And the first of each pair after LABELS.
-  string(REGEX MATCHALL "LABELS [^)]+" lists "${calls}")
+  # And the first of each pair after LABELS or HEADERS, up to the next
+  # keyword.
+  set(lists "")
+  foreach(keyword IN ITEMS LABELS HEADERS)
+    string(REGEX MATCHALL "${keyword} [^)]+" found "${calls}")
+    list(APPEND lists ${found})
+  endforeach()
   foreach(list IN LISTS lists)
-    string(REGEX REPLACE "^LABELS[ \n]+" "" list "${list}")
+    string(REGEX REPLACE "^(LABELS|HEADERS)[ \n]+" "" list "${list}")
+    string(REGEX REPLACE "[ \n]+(TIMS|LABELS|HEADERS|OPTIONS|SPLIT)([ \n].*)?$" ""
+           list "${list}")
     separate_arguments(words UNIX_COMMAND "${list}")
     set(first ON)
     foreach(word IN LISTS words)
@@ -108,6 +116,32 @@ function(expect_refusal name calls message)
     message(SEND_ERROR "${name}: status ${status}, not refused with\n"
                        "  ${message}\n${log}")
   endif()
+endfunction()
+
+# `calls`, with "@FIX@" where a fix goes, stop the configure step with
+# `message` from `caller`, which ends in "such as <fix>"; with the fix pasted
+# as printed in place of "@FIX@" they configure and build, each further
+# `header=label` as expect_headers() takes it.
+function(expect_pasted_fix name calls message caller)
+  string(REPLACE "@FIX@" "" refused "${calls}")
+  expect_refusal(${name} "${refused}" "${message}" ${caller})
+  string(FIND "${message}" "such as " at REVERSE)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${name}: the message names no fix: ${message}")
+  endif()
+  # The fix as the log prints it, from after "such as " to the call stack.
+  configure_calls(${name} "${refused}" status log)
+  string(FIND "${log}" "${caller}: ${message}" start)
+  if(start EQUAL -1)
+    return()  # expect_refusal() said so
+  endif()
+  string(LENGTH "${caller}: such as " skipped)
+  math(EXPR start "${start} + ${at} + ${skipped}")
+  string(SUBSTRING "${log}" ${start} -1 rest)
+  string(FIND "${rest}" " Call Stack" end)
+  string(SUBSTRING "${rest}" 0 ${end} fix)
+  string(REPLACE "@FIX@" " ${fix}" fixed "${calls}")
+  expect_headers(${name}_fixed "${fixed}" ${ARGN})
 endfunction()
 
 expect_headers(stem_names_label_and_header
@@ -203,11 +237,11 @@ expect_headers(target_form_shares_a_header_between_targets
    borven_target_clut_headers(game INTERFACE TIMS gfx/font.tim)"
   "font.h=font")
 set(src "${WORK}/target_form_label_clash/src")
-expect_refusal(target_form_label_clash
+expect_pasted_fix(target_form_label_clash
   "add_library(game INTERFACE)
-   borven_target_clut_headers(game INTERFACE TIMS gfx/font-big.tim ui/font_big.tim)"
-  "${src}/gfx/font-big.tim and ${src}/ui/font_big.tim both give game the label font_big; rename one, or give one its own with LABELS <file.tim> <label>"
-  borven_target_clut_headers)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/font-big.tim ui/font_big.tim@FIX@)"
+  "${src}/gfx/font-big.tim and ${src}/ui/font_big.tim both give game the label font_big; rename one, or give one a label of its own, such as LABELS ui/font_big.tim ui_font_big"
+  borven_target_clut_headers "font-big.h=font_big" "font_big.h=ui_font_big")
 set(src "${WORK}/target_form_missing_tim/src")
 expect_refusal(target_form_missing_tim
   "add_library(game INTERFACE)
@@ -244,6 +278,79 @@ expect_headers(target_form_labels
                               LABELS gfx/1-font.tim font_1 \"gfx/my font.tim\" my_font
                                      gfx/int.tim int_pal)"
   "menu.h=menu" "1-font.h=font_1" "my font.h=my_font" "int.h=int_pal")
+
+# HEADERS names a TIM's header, relative to the call's build directory: two
+# TIMs of one name in two directories, a header out of the way of a game's
+# own font.h. A TIM named there alone is made as one in TIMS is; one named
+# in TIMS too gets the header given here.
+expect_headers(target_form_headers_of_one_name
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE
+                              LABELS l1/tiles.tim l1_tiles l2/tiles.tim l2_tiles
+                              HEADERS l1/tiles.tim l1/tiles.h l2/tiles.tim l2/tiles.h)"
+  "l1/tiles.h=l1_tiles" "l2/tiles.h=l2_tiles")
+expect_headers(target_form_header_out_of_the_way
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/menu.tim gfx/font.tim
+                              HEADERS gfx/font.tim clut/font.h \"gfx/my font.tim\" clut/my_font.h
+                              LABELS \"gfx/my font.tim\" my_font)"
+  "menu.h=menu" "clut/font.h=font" "clut/my_font.h=my_font")
+expect_refusal(target_form_headers_need_pairs
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE HEADERS gfx/font.tim)"
+  "HEADERS takes pairs, <file.tim> <header>"
+  borven_target_clut_headers)
+# The target's include path holds the call's build directory alone, which a
+# header outside it cannot be found from by the path given.
+foreach(row IN ITEMS "header_is_absolute|/tmp/font.h" "header_leaves_the_build|../font.h")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 header)
+  expect_refusal(target_form_${name}
+    "add_library(game INTERFACE)
+     borven_target_clut_headers(game INTERFACE HEADERS gfx/font.tim ${header})"
+    "HEADERS gives gfx/font.tim the header ${header}, which is not inside the call's build directory ${WORK}/target_form_${name}/build; give a relative path below it, such as HEADERS gfx/font.tim font.h"
+    borven_target_clut_headers)
+endforeach()
+# The other form's keywords are pointed to this form's.
+expect_refusal(target_form_takes_no_output
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/font.tim OUTPUT font_pal.h)"
+  "OUTPUT is a keyword of borven_clut_header; this form gives a TIM its header with HEADERS <file.tim> <header>"
+  borven_target_clut_headers)
+
+# Every fix printed works pasted as printed: the header of one of two TIMs
+# of one name, a path quoted where it holds a space, a header asked for with
+# other options.
+set(src "${WORK}/target_form_one_stem_twice_by_default/src")
+set(build "${WORK}/target_form_one_stem_twice_by_default/build")
+expect_pasted_fix(target_form_one_stem_twice_by_default
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE LABELS l1/tiles.tim l1_tiles l2/tiles.tim l2_tiles@FIX@)"
+  "${src}/l1/tiles.tim and ${src}/l2/tiles.tim would both write ${build}/tiles.h; both are named tiles.h by default: give one a header of its own, such as HEADERS l2/tiles.tim l2/tiles.h"
+  borven_target_clut_headers "tiles.h=l1_tiles" "l2/tiles.h=l2_tiles")
+set(src "${WORK}/target_form_one_header_twice/src")
+set(build "${WORK}/target_form_one_header_twice/build")
+expect_pasted_fix(target_form_one_header_twice
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE LABELS l1/tiles.tim l1_tiles l2/tiles.tim l2_tiles
+                              HEADERS l1/tiles.tim tiles.h l2/tiles.tim tiles.h@FIX@)"
+  "${src}/l1/tiles.tim and ${src}/l2/tiles.tim would both write ${build}/tiles.h; give each a header of its own, such as HEADERS l2/tiles.tim l2/tiles.h"
+  borven_target_clut_headers "tiles.h=l1_tiles" "l2/tiles.h=l2_tiles")
+expect_pasted_fix(target_form_stem_holds_a_space
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS \"gfx/boss fight.tim\"@FIX@)"
+  "the label \"boss fight\" made from the name of gfx/boss fight.tim holds \" \", which a C identifier cannot (only ASCII letters, digits and _); give a C identifier such as LABELS \"gfx/boss fight.tim\" boss_fight"
+  borven_target_clut_headers "boss fight.h=boss_fight")
+set(lists "${WORK}/target_form_options_differ/src/CMakeLists.txt")
+set(build "${WORK}/target_form_options_differ/build")
+expect_pasted_fix(target_form_options_differ
+  "add_library(menu INTERFACE)
+   add_library(game INTERFACE)
+   borven_target_clut_headers(menu INTERFACE TIMS gfx/font.tim)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/font.tim OPTIONS --type=ulong@FIX@)"
+  "${lists}:6 asks for ${build}/font.h with no options and ${lists}:7 with --type=ulong; a TIM makes one header per build: give both calls the same options, or one a header of its own, such as HEADERS gfx/font.tim gfx/font.h"
+  borven_target_clut_headers "font.h=font" "gfx/font.h=font")
 
 # Two broken TIMs in one build that keeps going: the log names each, each
 # with borven's text.

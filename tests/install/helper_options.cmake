@@ -11,14 +11,18 @@ file(REMOVE_RECURSE "${WORK}")
 generators_at_hand(generators)
 
 # Writes the project `name`: its CMakeLists.txt, the project's first lines
-# and `top`, then each further pair of a path below its source directory and
-# the CMake text there (C sources, whose semicolons a list would split, are
-# written on their own).
+# (its languages those of `project_languages`, or C) and `top`, then each
+# further pair of a path below its source directory and the CMake text there
+# (C sources, whose semicolons a list would split, are written on their own).
 function(write_project name top)
   set(src "${WORK}/${name}/src")
+  set(languages C)
+  if(project_languages)
+    set(languages ${project_languages})
+  endif()
   file(WRITE "${src}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)\n"
-       "project(options LANGUAGES C)\nfind_package(borven CONFIG REQUIRED)\n"
-       "${top}\n")
+       "project(options LANGUAGES ${languages})\n"
+       "find_package(borven CONFIG REQUIRED)\n${top}\n")
   set(files "${ARGN}")
   while(files)
     list(POP_FRONT files path text)
@@ -103,13 +107,32 @@ foreach(generator IN LISTS generators)
 endforeach()
 
 # SPLIT: gfx/ asks for the pair; src/'s program has two units that include
-# the header and print, between them, the defines and every word.
-write_project(split "add_subdirectory(src)\nadd_subdirectory(gfx)"
-  src/CMakeLists.txt "add_executable(game main.c draw.c)
-target_compile_options(game PRIVATE -Wall -Wextra -pedantic -Werror)"
-  gfx/CMakeLists.txt
-  "borven_target_clut_headers(game PRIVATE TIMS pal.tim OPTIONS --const SPLIT)")
-file(WRITE "${WORK}/split/src/src/main.c" "#include <stdio.h>
+# the header and print, between them, the defines and every word. The
+# definition is compiled once, as the program's own units are: with flags
+# that an SDK-like library reads from the program's own property (a macro
+# that renames the array, so that a definition compiled without it leaves
+# the program's name undefined when linking), and as C++ in a project
+# without C, where the definition meets the header's C linkage; for an
+# INTERFACE target, once for the targets that link it.
+set(game "add_executable(game main.@EXT@ draw.@EXT@)
+target_compile_options(game PRIVATE -Wall -Wextra -pedantic -Werror)")
+set(sdk "add_library(sdk INTERFACE)
+target_compile_options(sdk INTERFACE $<TARGET_PROPERTY:SDK_FLAGS>)
+target_link_libraries(game PRIVATE sdk)
+set_property(TARGET game PROPERTY SDK_FLAGS -Dpal=sdk_pal)")
+set(call "borven_target_clut_headers(game PRIVATE TIMS pal.tim OPTIONS --const SPLIT)")
+set(interface_call "add_library(palettes INTERFACE)
+borven_target_clut_headers(palettes INTERFACE TIMS pal.tim OPTIONS --const SPLIT)")
+# name | languages | src/CMakeLists.txt | gfx/CMakeLists.txt | what the
+# definition's compile line must match, if anything
+set(split_rows
+    "split|C|${game}|${call}|"
+    "split_gets_the_targets_flags|C|${game}\n${sdk}|${call}|-Dpal=sdk_pal"
+    "split_for_an_interface_target|C|${game}\ntarget_link_libraries(game PRIVATE palettes)|${interface_call}|"
+    "split_cxx|CXX|${game}|borven_target_clut_headers(game PRIVATE TIMS pal.tim OPTIONS --const SPLIT CXX)|"
+    "split_cxx_without_options|CXX|${game}|borven_target_clut_headers(game PRIVATE TIMS pal.tim SPLIT CXX)|-include [^ ]*/gfx/pal.h"
+    "split_cxx_in_the_file_form|CXX|${game}\ntarget_link_libraries(game PRIVATE borven_pal_definition)|borven_clut_header(TIM pal.tim SPLIT CXX)|-x c[+][+] .*-include [^ ]*/gfx/pal.h")
+set(main "#include <stdio.h>
 #include \"pal.h\"
 void print_rest(unsigned long from);
 int main(void)
@@ -122,7 +145,7 @@ int main(void)
   return 0;
 }
 ")
-file(WRITE "${WORK}/split/src/src/draw.c" "#include <stdio.h>
+set(draw "#include <stdio.h>
 #include \"pal.h\"
 void print_rest(unsigned long from);
 void print_rest(unsigned long from)
@@ -130,24 +153,65 @@ void print_rest(unsigned long from)
   for (; from < sizeof pal / sizeof pal[0]; ++from) printf(\"0x%08lx\\n\", pal[from]);
 }
 ")
-run_or_fail("${MAKE_TIM}" 8 256 1 "${WORK}/split/src/gfx/pal.tim" 31)
-expected_dump("${WORK}/split/src/gfx/pal.tim" expected)
-foreach(generator IN LISTS generators)
-  file(REMOVE_RECURSE "${WORK}/split/build")
-  configure_project(split "${generator}" status log)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "SPLIT, ${generator}: configuring failed\n${log}")
+foreach(row IN LISTS split_rows)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 project_languages)
+  list(GET row 2 code)
+  list(GET row 3 assets)
+  list(GET row 4 wanted)
+  set(ext c)
+  if(project_languages STREQUAL "CXX")
+    set(ext cpp)
   endif()
-  run_or_fail("${CMAKE_COMMAND}" --build "${WORK}/split/build" --parallel 4)
-  execute_process(COMMAND "${WORK}/split/build/src/game"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE got)
-  file(READ "${WORK}/split/build/gfx/pal.h" header)
-  string(FIND "${header}" "extern const unsigned long pal[" declared)
-  if(NOT status EQUAL 0 OR NOT got STREQUAL expected OR declared EQUAL -1)
-    message(SEND_ERROR "SPLIT, ${generator}: game (status ${status}) printed\n"
-                       "${got}\nthe TIM holds\n${expected}\npal.h:\n${header}")
-  endif()
+  string(REPLACE "@EXT@" "${ext}" code "${code}")
+  write_project(${name} "add_subdirectory(src)\nadd_subdirectory(gfx)"
+    src/CMakeLists.txt "${code}"
+    gfx/CMakeLists.txt "${assets}")
+  file(WRITE "${WORK}/${name}/src/src/main.${ext}" "${main}")
+  file(WRITE "${WORK}/${name}/src/src/draw.${ext}" "${draw}")
+  run_or_fail("${MAKE_TIM}" 8 256 1 "${WORK}/${name}/src/gfx/pal.tim" 31)
+  expected_dump("${WORK}/${name}/src/gfx/pal.tim" expected)
+  foreach(generator IN LISTS generators)
+    set(build "${WORK}/${name}/build")
+    file(REMOVE_RECURSE "${build}")
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -G "${generator}" -S "${WORK}/${name}/src"
+              -B "${build}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
+              -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+      RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+    if(NOT status EQUAL 0)
+      message(SEND_ERROR "${name}, ${generator}: configuring failed\n${log}")
+      continue()
+    endif()
+    compile_command("${build}" gfx/pal.c command)
+    if(NOT wanted STREQUAL "" AND NOT command MATCHES "${wanted}")
+      message(SEND_ERROR "${name}, ${generator}: the definition is compiled "
+                         "without ${wanted}:\n${command}")
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --parallel 4
+                    RESULT_VARIABLE status OUTPUT_VARIABLE log
+                    ERROR_VARIABLE log)
+    if(NOT status EQUAL 0)
+      message(SEND_ERROR "${name}, ${generator}: the build failed\n${log}")
+      continue()
+    endif()
+    execute_process(COMMAND "${build}/src/game"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE got)
+    file(READ "${build}/gfx/pal.h" header)
+    set(declaration "extern unsigned long pal[")
+    if(assets MATCHES "--const")
+      set(declaration "extern const unsigned long pal[")
+    endif()
+    string(FIND "${header}" "${declaration}" declared)
+    if(NOT status EQUAL 0 OR NOT got STREQUAL expected OR declared EQUAL -1)
+      message(SEND_ERROR "${name}, ${generator}: game (status ${status}) "
+                         "printed\n${got}\nthe TIM holds\n${expected}\n"
+                         "pal.h:\n${header}")
+    endif()
+  endforeach()
 endforeach()
+set(project_languages "")
 
 # One header asked for twice with different options: both calls named, by
 # file and line.
