@@ -453,8 +453,10 @@ function(_borven_header_rule caller out)
   _borven_order_consumers_later("${header}" "${owner}")
   if(arg_SPLIT)
     cmake_path(GET definition FILENAME definition_name)
+    # The header's step shows the TIM's warnings; each once in a build.
     _borven_quiet_rule("${definition}" "${tim}" "${label}"
-                       "${definition_name}" "${arg_TIM}" ${definition_options})
+                       "${definition_name}" "${arg_TIM}" --no-warnings
+                       ${definition_options})
     _borven_order_consumers_later("${definition}" "${owner}")
   endif()
 
@@ -533,9 +535,11 @@ function(_borven_quiet_rule output tim label shown given)
     VERBATIM)
 endfunction()
 
-# Sets `out_var` to the quiet step's own options for this build.
+# Sets `out_var` to the quiet step's own options for this build. Its lines
+# take the form compilers give, so an IDE lists a TIM's warnings and errors
+# with the compilers' and opens the TIM.
 function(_borven_step_options out_var)
-  set(step_options "")
+  set(step_options --diagnostics=gnu)
   if(BORVEN_VERBOSE)
     list(APPEND step_options --verbose)
   endif()
@@ -570,7 +574,7 @@ function(_borven_preview_rule caller header tim given label strict target
                         "preview; give it an OUTPUT that does not end in .svg")
   endif()
   # The tool refuses the C text's options with another format.
-  set(preview_options --format=svg)
+  set(preview_options --no-warnings --format=svg)
   if(strict)
     list(APPEND preview_options --strict)
   endif()
@@ -627,7 +631,9 @@ function(_borven_palettes_page)
     get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
     get_property(label GLOBAL PROPERTY "_borven_preview:${svg}:label")
     get_property(target GLOBAL PROPERTY "_borven_preview:${svg}:target")
-    string(REGEX MATCH "^[^\n]*" directory "${sort_key}")
+    # "+": CMake refuses a MATCH of nothing, which a TIM at the top of the
+    # source tree, in no directory, would be.
+    string(REGEX MATCH "^[^\n]+" directory "${sort_key}")
     if(directory STREQUAL "")
       set(directory ".")
     endif()

@@ -231,8 +231,10 @@ if(status EQUAL 0 OR at EQUAL -1)
 endif()
 
 # A CLUT at x 8, which the GPU reads from x 0: the build succeeds and its
-# log shows the warning under the TIM's name, without borven's report.
-write_project(warning "borven_clut_header(TIM pal.tim)
+# log shows the warning under the TIM's name, without borven's report, once,
+# though the TIM's definition and picture are made by steps of their own,
+# and in the form IDEs read.
+write_project(warning "borven_clut_header(TIM pal.tim SPLIT PREVIEW)
 add_custom_target(headers ALL)
 add_dependencies(headers borven_pal)")
 set(tim "${WORK}/warning/src/pal.tim")
@@ -244,10 +246,13 @@ foreach(generator IN LISTS generators)
   configure_project(warning "${generator}" status log)
   execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}/warning/build"
                   RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-  string(FIND "${log}" "borven-quiet: borven warns on ${tim}:\nborven: ${tim}: warning: CLUT x 8 is not a multiple of 16: the GPU will read it from x 0\n" at)
+  string(FIND "${log}" "borven-quiet: borven warns on ${tim}:\n${tim}:1:1: warning: CLUT x 8 is not a multiple of 16: the GPU will read it from x 0\n" at)
+  string(REGEX MATCHALL "warning: CLUT x 8" warnings "${log}")
+  list(LENGTH warnings count)
   string(FIND "${log}" "BORVEN --- TIM CLUT EXTRACTOR" banner)
-  if(NOT status EQUAL 0 OR at EQUAL -1 OR NOT banner EQUAL -1
-     OR NOT EXISTS "${WORK}/warning/build/pal.h")
+  if(NOT status EQUAL 0 OR at EQUAL -1 OR NOT banner EQUAL -1 OR NOT count EQUAL 1
+     OR NOT EXISTS "${WORK}/warning/build/pal.h"
+     OR NOT EXISTS "${WORK}/warning/build/pal.svg")
     message(SEND_ERROR "warning, ${generator}: status ${status}, the log "
                        "lacks the warning or holds the report:\n${log}")
   endif()
