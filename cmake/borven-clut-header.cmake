@@ -282,7 +282,7 @@ function(_borven_check_label label fallback problem_var warning_var valid_var)
   elseif(label MATCHES "__")
     set(problem "holds __, which C++ reserves")
   elseif(label MATCHES "_$")
-    # <label>_x and the others.
+    # The #defines append _x, _y, _w and _h.
     set(problem "ends in _, which makes ${label}_x, with the double "
                 "underscore that C++ reserves")
     string(CONCAT problem ${problem})

@@ -53,26 +53,26 @@ if(NOT "mipsel-linux-gnu.cmake" IN_LIST named)
                      "${named}")
 endif()
 
-# The game: a C++ unit that the C part, where there is one, calls, and that
+# The game: a C++ unit that the C unit, where there is one, calls, and that
 # calls back into C, so that both compilers' objects meet in one link.
 set(cxx_unit "#include <string>
-extern \"C\" int c_part(int);
-extern \"C\" int cxx_part(int n)
+extern \"C\" int c_side(int);
+extern \"C\" int cxx_side(int n)
 {
   return static_cast<int>(std::string(static_cast<std::size_t>(n), 'x').size());
 }
 #ifndef WITH_C
-extern \"C\" int c_part(int n) { return n; }
+extern \"C\" int c_side(int n) { return n; }
 #endif
 #include <cstdio>
 int main()
 {
-  std::printf(\"C++ %d\\n\", c_part(cxx_part(3)));
+  std::printf(\"C++ %d\\n\", c_side(cxx_side(3)));
   return 0;
 }
 ")
-set(c_unit "int cxx_part(int n);
-int c_part(int n) { return cxx_part(n) + 1; }
+set(c_unit "int cxx_side(int n);
+int c_side(int n) { return cxx_side(n) + 1; }
 ")
 
 set(ran 0)
@@ -100,8 +100,8 @@ foreach(row IN LISTS toolchains)
   set(sources main.cpp)
   set(expected "C++ 3\n")
   if("C" IN_LIST languages)
-    list(APPEND sources part.c)
-    file(WRITE "${game}/src/part.c" "${c_unit}")
+    list(APPEND sources c_side.c)
+    file(WRITE "${game}/src/c_side.c" "${c_unit}")
     set(expected "C++ 4\n")
   endif()
   list(JOIN sources " " sources)
