@@ -41,18 +41,238 @@
 # writes borven_palettes.html at the top of the build tree: every preview of
 # the build, grouped by the TIM's directory.
 include_guard(GLOBAL)
-# Sets `problem_var` to what keeps `label` from being a C identifier, or to
-# "", and `valid_var` to one that would do, `fallback` for an empty label.
-function(_borven_check_label label fallback problem_var valid_var)
-  # Every C keyword up to C23: a label among them cannot name the array.
-  set(keywords
-      auto break case char const continue default do double else enum extern
-      float for goto if inline int long register restrict return short signed
-      sizeof static struct switch typedef union unsigned void volatile while
-      _Alignas _Alignof _Atomic _Bool _Complex _Generic _Imaginary _Noreturn
-      _Static_assert _Thread_local alignas alignof bool constexpr false nullptr
-      static_assert thread_local true typeof typeof_unqual _BitInt _Decimal32
-      _Decimal64 _Decimal128)
+# The names a label is checked against, one list per source, set in the
+# caller's scope. A label among the keywords cannot name the array in C or
+# in C++; one the libraries declare clashes with that declaration wherever
+# both are seen. Names with a leading _ are left out: every one is refused.
+macro(_borven_label_names)
+  # C23, 6.4.1.
+  set(c23_keywords
+      alignas alignof auto bool break case char const constexpr continue
+      default do double else enum extern false float for goto if inline int
+      long nullptr register restrict return short signed sizeof static
+      static_assert struct switch thread_local true typedef typeof
+      typeof_unqual union unsigned void volatile while)
+  # C++23, [lex.key].
+  set(cxx23_keywords
+      alignas alignof asm auto bool break case catch char char8_t char16_t
+      char32_t class concept const consteval constexpr constinit const_cast
+      continue co_await co_return co_yield decltype default delete do double
+      dynamic_cast else enum explicit export extern false float for friend
+      goto if inline int long mutable namespace new noexcept nullptr operator
+      private protected public register reinterpret_cast requires return
+      short signed sizeof static static_assert static_cast struct switch
+      template this thread_local throw true try typedef typeid typename union
+      unsigned using virtual void volatile wchar_t while)
+  # C++23, [lex.digraph]: the operators' other spellings.
+  set(cxx_alternative_tokens
+      and and_eq bitand bitor compl not not_eq or or_eq xor xor_eq)
+  # ISO C17, Annex B: every function, type, object and macro the library
+  # declares, Annex K's bounds-checked interfaces aside.
+  set(iso_c17_library_names
+      assert
+      complex imaginary I CMPLX CMPLXF CMPLXL
+      isalnum isalpha isblank iscntrl isdigit isgraph islower isprint ispunct
+      isspace isupper isxdigit tolower toupper
+      errno EDOM EILSEQ ERANGE
+      fenv_t fexcept_t FE_DIVBYZERO FE_INEXACT FE_INVALID FE_OVERFLOW
+      FE_UNDERFLOW FE_ALL_EXCEPT FE_DOWNWARD FE_TONEAREST FE_TOWARDZERO
+      FE_UPWARD FE_DFL_ENV feclearexcept fegetexceptflag feraiseexcept
+      fesetexceptflag fetestexcept fegetround fesetround fegetenv feholdexcept
+      fesetenv feupdateenv
+      FLT_ROUNDS FLT_EVAL_METHOD FLT_RADIX DECIMAL_DIG
+      imaxdiv_t imaxabs imaxdiv strtoimax strtoumax wcstoimax wcstoumax
+      CHAR_BIT SCHAR_MIN SCHAR_MAX UCHAR_MAX CHAR_MIN CHAR_MAX MB_LEN_MAX
+      SHRT_MIN SHRT_MAX USHRT_MAX INT_MIN INT_MAX UINT_MAX LONG_MIN LONG_MAX
+      ULONG_MAX LLONG_MIN LLONG_MAX ULLONG_MAX
+      lconv setlocale localeconv LC_ALL LC_COLLATE LC_CTYPE LC_MONETARY
+      LC_NUMERIC LC_TIME
+      float_t double_t HUGE_VAL HUGE_VALF HUGE_VALL INFINITY NAN FP_INFINITE
+      FP_NAN FP_NORMAL FP_SUBNORMAL FP_ZERO FP_FAST_FMA FP_FAST_FMAF
+      FP_FAST_FMAL FP_ILOGB0 FP_ILOGBNAN MATH_ERRNO MATH_ERREXCEPT
+      math_errhandling fpclassify isfinite isinf isnan isnormal signbit
+      isgreater isgreaterequal isless islessequal islessgreater isunordered
+      jmp_buf setjmp longjmp
+      sig_atomic_t SIG_DFL SIG_ERR SIG_IGN SIGABRT SIGFPE SIGILL SIGINT
+      SIGSEGV SIGTERM signal raise
+      va_list va_arg va_copy va_end va_start
+      ATOMIC_BOOL_LOCK_FREE ATOMIC_CHAR_LOCK_FREE ATOMIC_CHAR16_T_LOCK_FREE
+      ATOMIC_CHAR32_T_LOCK_FREE ATOMIC_WCHAR_T_LOCK_FREE
+      ATOMIC_SHORT_LOCK_FREE ATOMIC_INT_LOCK_FREE ATOMIC_LONG_LOCK_FREE
+      ATOMIC_LLONG_LOCK_FREE ATOMIC_POINTER_LOCK_FREE ATOMIC_FLAG_INIT
+      ATOMIC_VAR_INIT memory_order atomic_flag memory_order_relaxed
+      memory_order_consume memory_order_acquire memory_order_release
+      memory_order_acq_rel memory_order_seq_cst kill_dependency
+      atomic_init atomic_thread_fence atomic_signal_fence atomic_is_lock_free
+      atomic_store atomic_store_explicit atomic_load atomic_load_explicit
+      atomic_exchange atomic_exchange_explicit atomic_compare_exchange_strong
+      atomic_compare_exchange_strong_explicit atomic_compare_exchange_weak
+      atomic_compare_exchange_weak_explicit atomic_fetch_add
+      atomic_fetch_add_explicit atomic_fetch_sub atomic_fetch_sub_explicit
+      atomic_fetch_or atomic_fetch_or_explicit atomic_fetch_xor
+      atomic_fetch_xor_explicit atomic_fetch_and atomic_fetch_and_explicit
+      atomic_flag_test_and_set atomic_flag_test_and_set_explicit
+      atomic_flag_clear atomic_flag_clear_explicit
+      atomic_bool atomic_char atomic_schar atomic_uchar atomic_short
+      atomic_ushort atomic_int atomic_uint atomic_long atomic_ulong
+      atomic_llong atomic_ullong atomic_char16_t atomic_char32_t
+      atomic_wchar_t atomic_intptr_t atomic_uintptr_t atomic_size_t
+      atomic_ptrdiff_t atomic_intmax_t atomic_uintmax_t
+      ptrdiff_t size_t max_align_t wchar_t NULL offsetof
+      intmax_t uintmax_t intptr_t uintptr_t INTMAX_MIN INTMAX_MAX UINTMAX_MAX
+      INTPTR_MIN INTPTR_MAX UINTPTR_MAX PTRDIFF_MIN PTRDIFF_MAX
+      SIG_ATOMIC_MIN SIG_ATOMIC_MAX SIZE_MAX WCHAR_MIN WCHAR_MAX WINT_MIN
+      WINT_MAX INTMAX_C UINTMAX_C
+      FILE fpos_t BUFSIZ EOF FOPEN_MAX FILENAME_MAX L_tmpnam SEEK_CUR SEEK_END
+      SEEK_SET TMP_MAX stderr stdin stdout remove rename tmpfile tmpnam fclose
+      fflush fopen freopen setbuf setvbuf fprintf fscanf printf scanf snprintf
+      sprintf sscanf vfprintf vfscanf vprintf vscanf vsnprintf vsprintf
+      vsscanf fgetc fgets fputc fputs getc getchar putc putchar puts ungetc
+      fread fwrite fgetpos fseek fsetpos ftell rewind clearerr feof ferror
+      perror
+      div_t ldiv_t lldiv_t EXIT_FAILURE EXIT_SUCCESS RAND_MAX MB_CUR_MAX atof
+      atoi atol atoll strtod strtof strtold strtol strtoll strtoul strtoull
+      rand srand aligned_alloc calloc free malloc realloc abort atexit
+      at_quick_exit exit getenv quick_exit system bsearch qsort abs labs
+      llabs div ldiv lldiv mblen mbtowc wctomb mbstowcs wcstombs
+      noreturn
+      memcpy memmove strcpy strncpy strcat strncat memcmp strcmp strcoll
+      strncmp strxfrm memchr strchr strcspn strpbrk strrchr strspn strstr
+      strtok memset strerror strlen
+      ONCE_FLAG_INIT TSS_DTOR_ITERATIONS cnd_t thrd_t tss_t mtx_t tss_dtor_t
+      thrd_start_t once_flag mtx_plain mtx_recursive mtx_timed thrd_timedout
+      thrd_success thrd_busy thrd_error thrd_nomem call_once cnd_broadcast
+      cnd_destroy cnd_init cnd_signal cnd_timedwait cnd_wait mtx_destroy
+      mtx_init mtx_lock mtx_timedlock mtx_trylock mtx_unlock thrd_create
+      thrd_current thrd_detach thrd_equal thrd_exit thrd_join thrd_sleep
+      thrd_yield tss_create tss_delete tss_get tss_set
+      CLOCKS_PER_SEC TIME_UTC clock_t time_t timespec tm clock difftime mktime
+      time timespec_get asctime ctime gmtime localtime strftime
+      char16_t char32_t mbstate_t mbrtoc16 c16rtomb mbrtoc32 c32rtomb
+      wint_t WEOF fwprintf fwscanf swprintf swscanf vfwprintf vfwscanf
+      vswprintf vswscanf vwprintf vwscanf wprintf wscanf fgetwc fgetws fputwc
+      fputws fwide getwc getwchar putwc putwchar ungetwc wcstod wcstof
+      wcstold wcstol wcstoll wcstoul wcstoull wcscpy wcsncpy wmemcpy wmemmove
+      wcscat wcsncat wcscmp wcscoll wcsncmp wcsxfrm wmemcmp wcschr wcscspn
+      wcspbrk wcsrchr wcsspn wcsstr wcstok wmemchr wcslen wmemset wcsftime
+      btowc wctob mbsinit mbrlen mbrtowc wcrtomb mbsrtowcs wcsrtombs
+      wctrans_t wctype_t iswalnum iswalpha iswblank iswcntrl iswdigit iswgraph
+      iswlower iswprint iswpunct iswspace iswupper iswxdigit iswctype wctype
+      towlower towupper towctrans wctrans)
+  # <math.h> and <complex.h> declare each function for double, float (f)
+  # and long double (l).
+  foreach(name IN ITEMS
+          acos asin atan atan2 cos sin tan acosh asinh atanh cosh sinh tanh
+          exp exp2 expm1 frexp ilogb ldexp log log10 log1p log2 logb modf
+          scalbn scalbln cbrt fabs hypot pow sqrt erf erfc lgamma tgamma ceil
+          floor nearbyint rint lrint llrint round lround llround trunc fmod
+          remainder remquo copysign nan nextafter nexttoward fdim fmax fmin fma
+          cacos casin catan ccos csin ctan cacosh casinh catanh ccosh csinh
+          ctanh cexp clog cabs cpow csqrt carg cimag conj cproj creal)
+    list(APPEND iso_c17_library_names ${name} ${name}f ${name}l)
+  endforeach()
+  foreach(type IN ITEMS FLT DBL LDBL)
+    foreach(name IN ITEMS MANT_DIG DECIMAL_DIG DIG MIN_EXP MIN_10_EXP MAX_EXP
+                          MAX_10_EXP MAX EPSILON MIN TRUE_MIN HAS_SUBNORM)
+      list(APPEND iso_c17_library_names ${type}_${name})
+    endforeach()
+  endforeach()
+  # <stdint.h> and <inttypes.h>, for each width.
+  foreach(width IN ITEMS 8 16 32 64 MAX PTR)
+    foreach(conversion IN ITEMS d i o u x X)
+      list(APPEND iso_c17_library_names PRI${conversion}${width})
+      if(NOT conversion STREQUAL "X")
+        list(APPEND iso_c17_library_names SCN${conversion}${width})
+      endif()
+      if(width MATCHES "^[0-9]")
+        foreach(kind IN ITEMS LEAST FAST)
+          list(APPEND iso_c17_library_names PRI${conversion}${kind}${width})
+          if(NOT conversion STREQUAL "X")
+            list(APPEND iso_c17_library_names SCN${conversion}${kind}${width})
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+    if(width MATCHES "^[0-9]")
+      foreach(kind IN ITEMS "" _least _fast)
+        string(TOUPPER "${kind}" upper)
+        list(APPEND iso_c17_library_names
+             int${kind}${width}_t uint${kind}${width}_t INT${upper}${width}_MIN
+             INT${upper}${width}_MAX UINT${upper}${width}_MAX
+             atomic_int${kind}${width}_t atomic_uint${kind}${width}_t)
+      endforeach()
+      list(APPEND iso_c17_library_names INT${width}_C UINT${width}_C)
+    endif()
+  endforeach()
+  # POSIX.1-2017, a subset: the functions and external variables it adds to
+  # <math.h>, <signal.h>, <stdio.h>, <stdlib.h>, <string.h> and <time.h>,
+  # and those of <fcntl.h>, <strings.h>, <sys/stat.h> and <unistd.h>: the
+  # headers a game's host-side code includes beside a palette. No macros,
+  # no types, no other headers.
+  set(posix_2017_names
+      j0 j1 jn y0 y1 yn signgam
+      kill killpg psiginfo psignal pthread_kill pthread_sigmask sigaction
+      sigaddset sigaltstack sigdelset sigemptyset sigfillset sighold sigignore
+      siginterrupt sigismember sigpause sigpending sigprocmask sigqueue
+      sigrelse sigset sigsuspend sigtimedwait sigwait sigwaitinfo
+      ctermid dprintf fdopen fileno flockfile fmemopen fseeko ftello
+      ftrylockfile funlockfile getc_unlocked getchar_unlocked getdelim getline
+      open_memstream pclose popen putc_unlocked putchar_unlocked renameat
+      tempnam
+      a64l drand48 erand48 getsubopt grantpt initstate jrand48 l64a lcong48
+      lrand48 mkdtemp mkstemp mrand48 nrand48 posix_memalign posix_openpt
+      ptsname putenv rand_r random realpath seed48 setenv setkey setstate
+      srand48 srandom unlockpt unsetenv
+      memccpy stpcpy stpncpy strcoll_l strdup strerror_l strerror_r strndup
+      strnlen strsignal strtok_r strxfrm_l
+      asctime_r clock_getcpuclockid clock_getres clock_gettime
+      clock_nanosleep clock_settime ctime_r daylight getdate getdate_err
+      gmtime_r localtime_r nanosleep strptime timer_create timer_delete
+      timer_getoverrun timer_gettime timer_settime timezone tzname tzset
+      creat fcntl open openat posix_fadvise posix_fallocate
+      ffs strcasecmp strcasecmp_l strncasecmp strncasecmp_l
+      chmod fchmod fchmodat fstat fstatat futimens lstat mkdir mkdirat mkfifo
+      mkfifoat mknod mknodat stat umask utimensat
+      access alarm chdir chown close confstr crypt dup dup2 encrypt environ
+      execl execle execlp execv execve execvp faccessat fchdir fchown fchownat
+      fdatasync fexecve fork fpathconf fsync ftruncate getcwd getegid geteuid
+      getgid getgroups gethostid gethostname getlogin getlogin_r getopt
+      getpgid getpgrp getpid getppid getsid getuid isatty lchown link linkat
+      lockf lseek nice optarg opterr optind optopt pathconf pause pipe pread
+      pwrite read readlink readlinkat rmdir setegid seteuid setgid setpgid
+      setpgrp setregid setreuid setsid setuid sleep swab symlink symlinkat
+      sync sysconf tcgetpgrp tcsetpgrp truncate ttyname ttyname_r unlink
+      unlinkat write)
+  # glibc (2.36) by default, _DEFAULT_SOURCE: what the same headers declare
+  # beyond POSIX.1-2017 without a feature macro, a short list of the names
+  # a palette might take.
+  set(glibc_default_names
+      index rindex bcmp bcopy bzero explicit_bzero ffsl ffsll strsep
+      drem dremf dreml finite finitef finitel gamma gammaf gammal
+      significand significandf significandl
+      ecvt fcvt gcvt valloc on_exit mkstemps getloadavg
+      setbuffer setlinebuf timegm timelocal dysize
+      usleep ualarm vfork brk sbrk getpagesize getdtablesize daemon chroot
+      sethostname getdomainname setdomainname acct profil revoke)
+endmacro()
+
+# Sets `out_var` to `value` as one argument of a CMake call, quoted when an
+# unquoted one would be split or read otherwise: a fix that can be pasted.
+function(_borven_cmake_argument value out_var)
+  if(value MATCHES "^[^][ \t\r\n()#\"\\\\$;]+$")
+    set(${out_var} "${value}" PARENT_SCOPE)
+  else()
+    string(REGEX REPLACE "([\"\\\\$])" "\\\\\\1" escaped "${value}")
+    set(${out_var} "\"${escaped}\"" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets `problem_var` to what keeps `label` from naming the array, its
+# defines and its guard in C and in C++ alike, or to ""; `warning_var` to
+# the library that declares it, or to ""; and `valid_var` to a label that
+# would do, `fallback` for an empty label.
+function(_borven_check_label label fallback problem_var warning_var valid_var)
+  _borven_label_names()
   set(problem "")
   if(label STREQUAL "")
     set(problem "is empty")
@@ -63,32 +283,47 @@ function(_borven_check_label label fallback problem_var valid_var)
     string(CONCAT problem ${problem})
   elseif(label MATCHES "^[0-9]")
     set(problem "starts with a digit, which a C identifier cannot")
-  elseif(label IN_LIST keywords)
+  elseif(label MATCHES "^_")
+    set(problem "starts with _, which C and C++ reserve at file scope")
+  elseif(label MATCHES "__")
+    set(problem "holds __, which C++ reserves")
+  elseif(label MATCHES "_$")
+    # The #defines append _x, _y, _w and _h.
+    set(problem "ends in _, which makes ${label}_x, with the double "
+                "underscore that C++ reserves")
+    string(CONCAT problem ${problem})
+  elseif(label IN_LIST c23_keywords)
     set(problem "is a C keyword")
+  elseif(label IN_LIST cxx23_keywords)
+    set(problem "is a C++ keyword")
+  elseif(label IN_LIST cxx_alternative_tokens)
+    set(problem "is a C++ alternative token (an operator's other spelling)")
+  endif()
+  set(warning "")
+  if(label IN_LIST iso_c17_library_names)
+    set(warning "the ISO C17 library")
+  elseif(label IN_LIST posix_2017_names)
+    set(warning "POSIX.1-2017")
+  elseif(label IN_LIST glibc_default_names)
+    set(warning "glibc by default (beyond POSIX.1-2017)")
   endif()
   string(REGEX REPLACE "[^A-Za-z0-9_]" "_" valid "${label}")
+  string(REGEX REPLACE "__+" "_" valid "${valid}")
+  string(REGEX REPLACE "^_+" "" valid "${valid}")
+  string(REGEX REPLACE "_+$" "" valid "${valid}")
   if(valid STREQUAL "")
     set(valid "pal")
   elseif(valid MATCHES "^[0-9]")
     set(valid "pal_${valid}")
-  elseif(valid IN_LIST keywords)
+  elseif(valid IN_LIST c23_keywords OR valid IN_LIST cxx23_keywords
+         OR valid IN_LIST cxx_alternative_tokens
+         OR valid IN_LIST iso_c17_library_names
+         OR valid IN_LIST posix_2017_names OR valid IN_LIST glibc_default_names)
     set(valid "${valid}_pal")
   endif()
   set(${problem_var} "${problem}" PARENT_SCOPE)
+  set(${warning_var} "${warning}" PARENT_SCOPE)
   set(${valid_var} "${valid}" PARENT_SCOPE)
-endfunction()
-
-# Sets `out_var` to `value` as a CMake argument that reads back as it: a fix
-# the helpers print is pasted into a call, where a space would split it.
-function(_borven_argument value out_var)
-  if(value MATCHES "^[^ \t\r\n;\"()#\\$]+$")
-    set(${out_var} "${value}" PARENT_SCOPE)
-    return()
-  endif()
-  string(REPLACE "\\" "\\\\" value "${value}")
-  string(REPLACE "\"" "\\\"" value "${value}")
-  string(REPLACE "$" "\\$" value "${value}")
-  set(${out_var} "\"${value}\"" PARENT_SCOPE)
 endfunction()
 
 # Sets `out_var` to "HEADERS <given> <header>", pasteable, for the TIM
@@ -117,8 +352,8 @@ function(_borven_headers_fix given label out_var)
       break()
     endif()
   endwhile()
-  _borven_argument("${given}" given)
-  _borven_argument("${header}" header)
+  _borven_cmake_argument("${given}" given)
+  _borven_cmake_argument("${header}" header)
   set(${out_var} "HEADERS ${given} ${header}" PARENT_SCOPE)
 endfunction()
 
@@ -301,17 +536,22 @@ function(_borven_header_rule caller out)
     set(label "${stem_label}")
     set(whose "the label \"${label}\" made from the name of ${arg_TIM}")
   endif()
-  _borven_check_label("${label}" "${stem_label}" problem valid)
+  _borven_check_label("${label}" "${stem_label}" problem declared valid)
+  # Each form names the fix it takes.
+  if(caller STREQUAL "borven_target_clut_headers")
+    _borven_cmake_argument("${arg_TIM}" pasted)
+    set(fix "LABELS ${pasted} ${valid}")
+  else()
+    set(fix "LABEL ${valid}")
+  endif()
   if(problem)
-    # Each form names the fix it takes.
-    if(caller STREQUAL "borven_target_clut_headers")
-      _borven_argument("${arg_TIM}" given_tim)
-      set(fix "LABELS ${given_tim} ${valid}")
-    else()
-      set(fix "LABEL ${valid}")
-    endif()
     message(FATAL_ERROR "${caller}: ${whose} ${problem}; "
                         "give a C identifier such as ${fix}")
+  endif()
+  if(declared)
+    message(WARNING "${caller}: ${whose} is declared by ${declared}; an "
+                    "array of that name clashes with it wherever both are "
+                    "seen: consider ${fix}")
   endif()
 
   cmake_path(ABSOLUTE_PATH arg_TIM BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
@@ -740,8 +980,8 @@ endfunction()
 function(_borven_check_given_header tim header)
   set(caller borven_target_clut_headers)
   cmake_path(GET tim STEM LAST_ONLY stem)
-  _borven_argument("${tim}" given_tim)
-  _borven_argument("${stem}.h" stem_header)
+  _borven_cmake_argument("${tim}" given_tim)
+  _borven_cmake_argument("${stem}.h" stem_header)
   set(fix "HEADERS ${given_tim} ${stem_header}")
   if(header STREQUAL "")
     message(FATAL_ERROR "${caller}: HEADERS gives ${tim} an empty header; "
@@ -1040,14 +1280,14 @@ function(_borven_attach target scope site holder headers header_dirs
         # A label from the path the call gives, which no TIM of the target
         # has yet.
         cmake_path(REMOVE_EXTENSION given LAST_ONLY OUTPUT_VARIABLE name)
-        _borven_check_label("${name}" "${label}" problem free)
+        _borven_check_label("${name}" "${label}" problem declared free)
         set(base "${free}")
         set(n 1)
         while("${free}" IN_LIST had_labels)
           math(EXPR n "${n} + 1")
           set(free "${base}_${n}")
         endwhile()
-        _borven_argument("${given}" given)
+        _borven_cmake_argument("${given}" given)
         message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
                             "${target} the label ${label}; rename one, or "
                             "give one a label of its own, such as LABELS "

@@ -81,6 +81,10 @@ function(expect_headers name calls)
     message(SEND_ERROR "${name}: the configure step failed: ${log}")
     return()
   endif()
+  string(FIND "${log}" "CMake Warning" warned)
+  if(NOT warned EQUAL -1)
+    message(SEND_ERROR "${name}: a warning while configuring: ${log}")
+  endif()
   run_or_fail("${CMAKE_COMMAND}" --build "${WORK}/${name}/build")
   foreach(pair IN LISTS ARGN)
     string(REPLACE "=" ";" pair "${pair}")
@@ -144,6 +148,22 @@ function(expect_pasted_fix name calls message caller)
   expect_headers(${name}_fixed "${fixed}" ${ARGN})
 endfunction()
 
+# `calls` configure with a warning from `caller` (borven_clut_header unless
+# given) that holds `message`; the build goes on.
+function(expect_warning name calls message)
+  set(caller borven_clut_header)
+  if(ARGC GREATER 3)
+    set(caller "${ARGV3}")
+  endif()
+  configure_calls("${name}" "${calls}" status log)
+  string(FIND "${log}" "CMake Warning" warned)
+  string(FIND "${log}" "${caller}: ${message}" at)
+  if(NOT status EQUAL 0 OR warned EQUAL -1 OR at EQUAL -1)
+    message(SEND_ERROR "${name}: status ${status}, no warning\n"
+                       "  ${message}\n${log}")
+  endif()
+endfunction()
+
 expect_headers(stem_names_label_and_header
   "borven_clut_header(TIM gfx/font.tim)" "font.h=font")
 expect_headers(dash_and_dot_become_underscore
@@ -170,10 +190,37 @@ expect_refusal(label_holds_a_dash
   "LABEL \"font-big\" holds \"-\", which a C identifier cannot (only ASCII letters, digits and _); give a C identifier such as LABEL font_big")
 expect_refusal(label_is_not_ascii
   "borven_clut_header(TIM gfx/font.tim LABEL fönt)"
-  "LABEL \"fönt\" holds \"ö\", which a C identifier cannot (only ASCII letters, digits and _); give a C identifier such as LABEL f__nt")
+  "LABEL \"fönt\" holds \"ö\", which a C identifier cannot (only ASCII letters, digits and _); give a C identifier such as LABEL f_nt")
 expect_refusal(label_is_a_keyword
   "borven_clut_header(TIM gfx/int.tim LABEL int)"
   "LABEL \"int\" is a C keyword; give a C identifier such as LABEL int_pal")
+# A label must name the array in C and in C++ alike, and so must the names
+# made from it (<label>_x, ..., BORVEN_<label>_CLUT_H).
+foreach(row IN ITEMS
+        "cxx_keyword|new|is a C++ keyword|new_pal"
+        "cxx23_keyword|char8_t|is a C++ keyword|char8_t_pal"
+        "cxx_alternative_token|and|is a C++ alternative token (an operator's other spelling)|and_pal"
+        "cxx_alternative_token_xor|xor|is a C++ alternative token (an operator's other spelling)|xor_pal"
+        "c23_keyword|typeof|is a C keyword|typeof_pal"
+        "leading_underscore|_font|starts with _, which C and C++ reserve at file scope|font"
+        "leading_underscores_and_digit|__1font|starts with _, which C and C++ reserve at file scope|pal_1font"
+        "trailing_underscore|font_|ends in _, which makes font__x, with the double underscore that C++ reserves|font"
+        "double_underscore|font__big|holds __, which C++ reserves|font_big")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 case)
+  list(GET row 1 label)
+  list(GET row 2 problem)
+  list(GET row 3 valid)
+  expect_refusal(label_${case}
+    "borven_clut_header(TIM gfx/font.tim LABEL ${label})"
+    "LABEL \"${label}\" ${problem}; give a C identifier such as LABEL ${valid}")
+endforeach()
+expect_refusal(stem_is_a_cxx_keyword
+  "borven_clut_header(TIM gfx/new.tim)"
+  "the label \"new\" made from the name of gfx/new.tim is a C++ keyword; give a C identifier such as LABEL new_pal")
+expect_refusal(stem_ends_in_underscore
+  "borven_clut_header(TIM gfx/font-.tim)"
+  "the label \"font_\" made from the name of gfx/font-.tim ends in _, which makes font__x, with the double underscore that C++ reserves; give a C identifier such as LABEL font")
 expect_refusal(stem_is_a_keyword
   "borven_clut_header(TIM gfx/static.tim)"
   "the label \"static\" made from the name of gfx/static.tim is a C keyword; give a C identifier such as LABEL static_pal")
@@ -259,6 +306,17 @@ expect_refusal(target_form_keyword_stem
   "add_library(game INTERFACE)
    borven_target_clut_headers(game INTERFACE TIMS gfx/int.tim)"
   "the label \"int\" made from the name of gfx/int.tim is a C keyword; give a C identifier such as LABELS gfx/int.tim int_pal"
+  borven_target_clut_headers)
+expect_refusal(target_form_cxx_keyword_stem
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/new.tim)"
+  "the label \"new\" made from the name of gfx/new.tim is a C++ keyword; give a C identifier such as LABELS gfx/new.tim new_pal"
+  borven_target_clut_headers)
+# The fix is a line to paste: a name CMake would split is quoted.
+expect_refusal(target_form_fix_is_quoted
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS \"gfx/big font.tim\")"
+  "the label \"big font\" made from the name of gfx/big font.tim holds \" \", which a C identifier cannot (only ASCII letters, digits and _); give a C identifier such as LABELS \"gfx/big font.tim\" big_font"
   borven_target_clut_headers)
 expect_refusal(target_form_bad_label_in_labels
   "add_library(game INTERFACE)
@@ -351,6 +409,21 @@ expect_pasted_fix(target_form_options_differ
    borven_target_clut_headers(game INTERFACE TIMS gfx/font.tim OPTIONS --type=ulong@FIX@)"
   "${lists}:6 asks for ${build}/font.h with no options and ${lists}:7 with --type=ulong; a TIM makes one header per build: give both calls the same options, or one a header of its own, such as HEADERS gfx/font.tim gfx/font.h"
   borven_target_clut_headers "font.h=font" "gfx/font.h=font")
+
+# A name that the C library, POSIX or glibc declares is a valid label, but
+# its array clashes with the declaration where both are seen: a warning
+# that says whose name it is.
+expect_warning(stem_is_an_iso_c_name
+  "borven_clut_header(TIM gfx/exit.tim)"
+  "the label \"exit\" made from the name of gfx/exit.tim is declared by the ISO C17 library; an array of that name clashes with it wherever both are seen: consider LABEL exit_pal")
+expect_warning(label_is_a_posix_name
+  "borven_clut_header(TIM gfx/font.tim LABEL read)"
+  "LABEL \"read\" is declared by POSIX.1-2017; an array of that name clashes with it wherever both are seen: consider LABEL read_pal")
+expect_warning(target_form_glibc_name
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/index.tim)"
+  "the label \"index\" made from the name of gfx/index.tim is declared by glibc by default (beyond POSIX.1-2017); an array of that name clashes with it wherever both are seen: consider LABELS gfx/index.tim index_pal"
+  borven_target_clut_headers)
 
 # Two broken TIMs in one build that keeps going: the log names each, each
 # with borven's text.

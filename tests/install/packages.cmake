@@ -50,6 +50,31 @@ foreach(file IN LISTS expected)
   expect_same_file("${WORK}/tgz/${top}/${file}" "${PREFIX}/${file}")
 endforeach()
 build_installed_example("${WORK}/tgz/${top}" "${WORK}/tgz-example")
+# The README's line that unpacks the TGZ, run as printed beside it, puts the
+# installed files straight under the prefix, ~/psx.
+file(READ "${SOURCE_DIR}/README.md" readme)
+string(FIND "${readme}" "\n## Install and packages\n" at)
+string(SUBSTRING "${readme}" ${at} -1 section)
+string(REGEX REPLACE "\n## Windows\n.*" "" section "${section}")
+if(NOT section MATCHES "\n```sh\n([^`]*tar [^`\n]*[.]tar[.]gz[^`\n]*)\n```\n")
+  message(SEND_ERROR "README.md's \"Install and packages\" gives no line that "
+                     "unpacks the TGZ")
+else()
+  set(unpack "${CMAKE_MATCH_1}")
+  set(home "${WORK}/tgz-home")
+  file(MAKE_DIRECTORY "${home}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}"
+                          sh -e -c "${unpack}"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status
+                  ERROR_VARIABLE err)
+  file(GLOB_RECURSE found RELATIVE "${home}/psx" LIST_DIRECTORIES false
+       "${home}/psx/*")
+  list(SORT found)
+  if(NOT status EQUAL 0 OR NOT found STREQUAL expected)
+    message(SEND_ERROR "README's `${unpack}` (status ${status}) put under "
+                       "~/psx: ${found}\nexpected ${expected}\n${err}")
+  endif()
+endif()
 
 file(GLOB deb "${WORK}/borven_${VERSION}_*.deb")
 list(LENGTH deb count)

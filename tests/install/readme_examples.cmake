@@ -667,6 +667,16 @@ if(NOT status EQUAL 0 OR text MATCHES "^(..)*0d")
   message(SEND_ERROR "make BORVEN_FLAGS=--lf: status ${status}, a CR in the "
                      "header:\n${log}")
 endif()
+# A CLUT the GPU reads from elsewhere: the build goes on, and its warning
+# is a line an IDE takes for a compiler's, naming the TIM as make did.
+run_or_fail("${MAKE_TIM}" 4 16 1 "${game}/gfx/warn.tim" 17)
+write_bytes_at("${game}/gfx/warn.tim" 12 "\\010")
+run_make(status log build/gen/gfx/warn.h)
+string(FIND "${log}" "gfx/warn.tim:1:1: warning: CLUT x 8 is not a multiple of 16: the GPU will read it from x 0\n" at)
+if(NOT status EQUAL 0 OR at EQUAL -1)
+  message(SEND_ERROR "make with a misplaced CLUT: status ${status}, no "
+                     "warning in the gnu form:\n${log}")
+endif()
 # A .TIM has a header made as a .tim does; a .Tim has no rule.
 run_or_fail("${MAKE_TIM}" 8 256 1 "${game}/gfx/menu.TIM" 15)
 run_make(status log build/gen/gfx/menu.h)
@@ -694,4 +704,122 @@ string(FIND "${log}" "gfx/font-big.tim: borven failed:\n${banner}\n" at_name)
 string(FIND "${log}" "\n*** ERROR: NOT A TIM FILE!!!\n" at_error)
 if(status EQUAL 0 OR at_name EQUAL -1 OR at_error EQUAL -1)
   message(SEND_ERROR "make with a broken TIM: status ${status}\n${log}")
+endif()
+file(WRITE "${game}/gfx/font-big.tim" "")
+run_or_fail("${MAKE_TIM}" 4 16 3 "${game}/gfx/font-big.tim" 12)
+
+# The rule's keywords are those the CMake helper refuses, from its one list
+# of each.
+include("${PREFIX}/lib/cmake/borven/borven-clut-header.cmake")
+_borven_label_names()
+set(helper_keywords ${c23_keywords} ${cxx23_keywords} ${cxx_alternative_tokens})
+list(REMOVE_DUPLICATES helper_keywords)
+list(SORT helper_keywords)
+set(rule_keywords "")
+string(REPLACE "\\\n" " " joined "${makefile}")
+if(joined MATCHES "\nBORVEN_KEYWORDS := ([^\n]*)")
+  string(REGEX REPLACE " +" ";" rule_keywords "${CMAKE_MATCH_1}")
+  list(SORT rule_keywords)
+endif()
+if(NOT rule_keywords STREQUAL helper_keywords)
+  message(SEND_ERROR "the Makefile's BORVEN_KEYWORDS:\n${rule_keywords}\n"
+                     "the helper's keywords:\n${helper_keywords}")
+endif()
+
+# A name that makes no label C and C++ can take stops make before anything
+# is compiled, with one line naming the TIM and the fix; the fix, pasted
+# into the Makefile, mends it. Name | what is wrong | the label it suggests.
+foreach(row IN ITEMS
+        "1-up|the label 1_up starts with a digit|pal_1_up"
+        "int|the label int is a C or C++ keyword|int_pal"
+        "new|the label new is a C or C++ keyword|new_pal"
+        "big+font|the label big+font holds a character other than ASCII letters, digits and _|big_font"
+        "_font|the label _font starts with _, which C and C++ reserve at file scope|font"
+        "font-|the label font_ would put __, which C++ reserves, in a name made from it|font")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 stem)
+  list(GET row 1 problem)
+  list(GET row 2 valid)
+  run_or_fail("${MAKE_TIM}" 4 16 1 "${game}/gfx/${stem}.tim" 17)
+  file(WRITE "${game}/use.c" "#include <stdio.h>\n#include \"${stem}.h\"\n"
+       "int main(void) { return (int)sizeof ${valid}; }\n")
+  file(WRITE "${game}/use.mk" "use: use.o\nuse.o: $(GEN)/gfx/${stem}.h\n"
+       "use.o: CPPFLAGS += -I$(GEN)/gfx\n")
+  run_make(status log -f Makefile -f use.mk use)
+  set(line "gfx/${stem}.tim: ${problem}; rename the TIM, or add to the Makefile: BORVEN_LABEL.gfx/${stem}.tim := ${valid}")
+  string(FIND "${log}" "\n${line}\n" at)
+  if(at EQUAL -1)
+    string(FIND "${log}" "${line}\n" at)
+  endif()
+  # Every line that names the TIM but make's own; a ; would split a line.
+  string(REPLACE ";" "," flat "${log}")
+  string(REGEX REPLACE "([][+.*?^$()|\\])" "\\\\\\1" pattern "${stem}")
+  string(REGEX MATCHALL "[^\n]*gfx/${pattern}[^\n]*" lines "${flat}")
+  list(FILTER lines EXCLUDE REGEX "^make(\\[[0-9]+\\])?: \\*\\*\\* ")
+  list(LENGTH lines count)
+  if(status EQUAL 0 OR at EQUAL -1 OR NOT count EQUAL 1 OR log MATCHES "error:"
+     OR EXISTS "${game}/build/gen/gfx/${stem}.h")
+    message(SEND_ERROR "make with gfx/${stem}.tim: status ${status}, not one "
+                       "line\n  ${line}\n${log}")
+    file(REMOVE "${game}/build/gen/gfx/${stem}.h")
+    continue()
+  endif()
+  # The fix as printed.
+  string(REGEX REPLACE ".*add to the Makefile: " "" fix "${line}")
+  file(APPEND "${game}/use.mk" "${fix}\n")
+  run_make(status log -f Makefile -f use.mk use)
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "make with the fix ${fix}: status ${status}\n${log}")
+  endif()
+  file(REMOVE "${game}/build/gen/gfx/${stem}.h" "${game}/use.o" "${game}/use")
+endforeach()
+
+# Options of one TIM, as the README shows them: make BORVEN_FLAGS=... on the
+# command line adds to them, never replaces them; a TIM's own label too.
+readme_block("## Using it from a Makefile" "```make" per_file 1)
+file(WRITE "${game}/per_file.mk" "${per_file}\n")
+if(NOT per_file MATCHES "BORVEN_FLAGS\\.gfx/font-big\\.tim := ([^\n]+)\n"
+   OR NOT CMAKE_MATCH_1 MATCHES "--const")
+  message(SEND_ERROR "README.md shows no --const for gfx/font-big.tim:\n"
+                     "${per_file}")
+endif()
+file(REMOVE "${game}/build/gen/gfx/font-big.h")
+run_make(status log -f Makefile -f per_file.mk build/gen/gfx/font-big.h
+         BORVEN_FLAGS=--lf)
+set(made "${game}/build/gen/gfx/font-big.h")
+if(EXISTS "${made}")
+  file(READ "${made}" text HEX)
+  file(READ "${made}" words)
+endif()
+if(NOT status EQUAL 0 OR NOT EXISTS "${made}" OR text MATCHES "^(..)*0d"
+   OR NOT words MATCHES "\nconst unsigned long font_big\\[[0-9]+\\]=")
+  message(SEND_ERROR "make BORVEN_FLAGS=--lf with the README's per-file "
+                     "options: status ${status}, a CR or no const:\n"
+                     "${words}\n${log}")
+endif()
+if("${per_file}\n" MATCHES "BORVEN_LABEL\\.gfx/([^ ]+)\\.tim := ([A-Za-z0-9_]+)\n")
+  set(stem "${CMAKE_MATCH_1}")
+  set(label "${CMAKE_MATCH_2}")
+  run_or_fail("${MAKE_TIM}" 4 16 1 "${game}/gfx/${stem}.tim" 18)
+  run_make(status log -f Makefile -f per_file.mk build/gen/gfx/${stem}.h)
+  set(made "${game}/build/gen/gfx/${stem}.h")
+  if(EXISTS "${made}")
+    file(READ "${made}" words)
+  endif()
+  if(NOT status EQUAL 0 OR NOT EXISTS "${made}"
+     OR NOT words MATCHES "^#define ${label}_x ")
+    message(SEND_ERROR "the README's label of gfx/${stem}.tim, ${label}: "
+                       "status ${status}\n${log}")
+  endif()
+else()
+  message(SEND_ERROR "README.md shows no BORVEN_LABEL for a TIM:\n${per_file}")
+endif()
+# What make cannot take, said where the rule is.
+string(FIND "${readme}" "## Using it from a Makefile" from)
+string(SUBSTRING "${readme}" ${from} -1 section)
+string(REGEX REPLACE "\n## .*" "" section "${section}")
+string(REGEX REPLACE "[ \n]+" " " section "${section}")
+if(NOT section MATCHES "make cannot take a space in a file name")
+  message(SEND_ERROR "README.md's Makefile section does not say that make "
+                     "cannot take a space in a file name")
 endif()
