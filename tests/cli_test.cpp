@@ -2134,7 +2134,7 @@ TEST_F(CliTest, GnuDiagnosticsAreLinesACompilerWouldPrint)
   misplaced.entries = counting_entries(8);
   misplaced.size = 12 + 16;
   write_file(dir / "in.tim", tim_bytes(misplaced));
-  write_file(dir / "new\nline.tim", tim_bytes(misplaced));
+  if (!windows_tool()) write_file(dir / "new\nline.tim", tim_bytes(misplaced));
   const std::string x_problem =
       "CLUT x 3 is not a multiple of 16: the GPU will read it from x 0";
   const std::string w_problem =
@@ -2145,7 +2145,8 @@ TEST_F(CliTest, GnuDiagnosticsAreLinesACompilerWouldPrint)
     const char* name;
     std::vector<std::string> args;  // after the option
     int status;
-    std::string plain, gnu;  // standard error
+    std::string plain, gnu;    // standard error
+    bool posix_names = false;  // a POSIX name, or the POSIX system's words
   };
   const row rows[] = {
       {"GPU warnings",
@@ -2165,14 +2166,16 @@ TEST_F(CliTest, GnuDiagnosticsAreLinesACompilerWouldPrint)
        {"gone.tim", "out.h", "pal"},
        1,
        "borven: gone.tim: No such file or directory\n",
-       "gone.tim:1:1: error: No such file or directory\n"},
+       "gone.tim:1:1: error: No such file or directory\n",
+       true},
       {"a name escaped as every line escapes it",
        {"--strict", "new\nline.tim", "out.h", "pal"},
        1,
        "borven: new\\nline.tim: " + x_problem +
            "\nborven: new\\nline.tim: " + w_problem + "\n",
        "new\\nline.tim:1:1: error: " + x_problem +
-           "\nnew\\nline.tim:1:1: error: " + w_problem + "\n"},
+           "\nnew\\nline.tim:1:1: error: " + w_problem + "\n",
+       true},
       {"a bad option names no file",
        {"--bogus", "in.tim", "out.h", "pal"},
        1,
@@ -2191,6 +2194,7 @@ TEST_F(CliTest, GnuDiagnosticsAreLinesACompilerWouldPrint)
   std::string gnu_lines;
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
+    if (r.posix_names && windows_tool()) continue;
     for (const bool gnu : {false, true}) {
       SCOPED_TRACE(gnu ? "gnu" : "plain");
       std::vector<std::string> args = r.args;
