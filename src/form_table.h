@@ -17,11 +17,11 @@ struct form_facts;
 struct output_form {
   const char* name;  ///< as --format= takes it
   output_format format;
-  const char* help;      ///< its --help line, after the option
   bool takes_c_options;  ///< whether --type, --const and the like apply
   /// Whether the output's own first bytes may be a TIM's (judged by
   /// tim_rule::kind); the old file is then looked at once the output is whole.
   bool may_start_as_tim;
+  const char* help;  ///< its --help line, after the option
   /// Length of the whole output for these facts; an upper bound where the
   /// exact one would cost a pass over the entries.
   std::uint64_t (*text_bytes)(const form_facts& facts);
@@ -42,16 +42,19 @@ void write_raw_text(const form_facts& facts);
 
 /// Every form, the default first.
 inline constexpr output_form output_forms[] = {
-    {"c", output_format::c, "C source text (the default)", true, false,
+    // name, value, C options apply, may start as a TIM, help, size, writer
+    {"c", output_format::c, true, false, "C source text (the default)",
      &c_text_bytes, &write_c_text},
-    {"svg", output_format::svg,
-     "a picture of the CLUT, a square for each entry", false, false,
-     &svg_text_bytes, &write_svg_text},
-    {"json", output_format::json, "the CLUT's fields and entries, row by row",
-     false, false, &json_text_bytes, &write_json_text},
+    {"svg", output_format::svg, false, false,
+     "a picture of the CLUT, a square for each entry", &svg_text_bytes,
+     &write_svg_text},
+    {"json", output_format::json, false, false,
+     "the CLUT's fields and entries, row by row", &json_text_bytes,
+     &write_json_text},
     // Raw entries may begin 10 00 00 00 and a pixel mode's flag word.
-    {"raw", output_format::raw, "the entries' bytes as the TIM stores them",
-     false, true, &raw_text_bytes, &write_raw_text},
+    {"raw", output_format::raw, false, true,
+     "the entries' bytes as the TIM stores them", &raw_text_bytes,
+     &write_raw_text},
 };
 
 constexpr bool rows_in_enum_order()
@@ -76,10 +79,12 @@ struct form_outline {
   bool takes_c_options;
   bool may_start_as_tim;
 };
-inline constexpr auto form_outlines = [] {
+constexpr std::array<form_outline, std::size(output_forms)> outlines_of_forms()
+{
   std::array<form_outline, std::size(output_forms)> outlines{};
   for (std::size_t i = 0; i < outlines.size(); ++i)
     outlines[i] = {output_forms[i].name, output_forms[i].takes_c_options,
                    output_forms[i].may_start_as_tim};
   return outlines;
-}();
+}
+inline constexpr auto form_outlines = outlines_of_forms();

@@ -48,8 +48,9 @@ std::string listing(const std::vector<std::string>& values)
 template <typename choices_type>
 std::string listing(const choices_type& choices)
 {
-  std::vector<std::string> values;
-  for (const auto& c : choices) values.emplace_back(c.value);
+  std::vector<std::string> values(std::size(choices));
+  std::transform(std::begin(choices), std::end(choices), values.begin(),
+                 [](const auto& c) { return c.value; });
   return listing(values);
 }
 
@@ -86,12 +87,15 @@ std::string take_choice(T& field, bool& seen, const std::string& name,
 constexpr choice<element_type> types[] = {{"ulong", element_type::ulong},
                                           {"uint32", element_type::uint32},
                                           {"uint16", element_type::uint16}};
-constexpr auto formats = [] {
+constexpr std::array<choice<output_format>, std::size(output_forms)>
+named_formats()
+{
   std::array<choice<output_format>, std::size(output_forms)> named{};
   for (std::size_t i = 0; i < named.size(); ++i)
     named[i] = {output_forms[i].name, output_forms[i].format};
   return named;
-}();
+}
+constexpr auto formats = named_formats();
 constexpr choice<diagnostics_form> diagnostics_forms[] = {
     {"gnu", diagnostics_form::gnu}};
 
