@@ -1,23 +1,11 @@
-// What the forms of the block formatter share: the text's layout, the CLUT's
-// last line and the one loop over a block that every form instantiates.
+// What the forms of the block formatter share: the CLUT's last line and the
+// one loop over a block that every form instantiates.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "palette_writer.h"
-
-inline constexpr std::size_t word_bytes = 4;
-inline constexpr std::size_t word_chars = 10;  // "0x" and eight digits
-inline constexpr char item_separator = ',';
-inline constexpr char line_end[] = "\r\n\t";
-// The TAB after the last line break is part of the output the tool has
-// always written (README "Output"; FourBitClutIsWrittenExactly pins it).
-inline constexpr char file_end[] = "};\r\n\t";
-inline constexpr std::size_t whole_line_chars =
-    words_per_line * (word_chars + 1) + sizeof line_end - 1;
-static_assert(line_bytes == words_per_line * word_bytes);
-static_assert(line_chars_limit == whole_line_chars + 1);
+#include "block_layout.h"
 
 /// The same text as "0x%08lx" of `word` taken as unsigned: word_chars
 /// characters at `out`.

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "console.h"
+#include "form_facts.h"
+#include "form_table.h"
 #include "gpu_checks.h"
 #include "host_files.h"
-#include "palette_writer.h"
 #include "run_options.h"
+#include "text_sink.h"
 #include "tim_reader.h"
 
 std::FILE* in_file = nullptr;
@@ -59,9 +61,8 @@ constexpr char text_raw_starts_as_tim[] =
 
 // Warned about on every run, so every build shows a palette the GPU would
 // draw wrongly; an error under --strict, before the output is made.
-void check_gpu_placement(const clut_header& header, bool strict)
+void check_gpu_placement(const std::vector<std::string>& problems, bool strict)
 {
-  const std::vector<std::string> problems = gpu_placement_problems(header);
   if (problems.empty()) return;
   if (strict) {
     say(text_gpu_cannot_use);
@@ -129,7 +130,7 @@ void run_tool(int argc, char** argv)
   use_diagnostics(options.diagnostics);
   if (options.help) {
     say(text_help_usage);
-    say(text_options_help);
+    say(options_help());
     end_console(EXIT_SUCCESS);
   }
   if (options.version) end_console(EXIT_SUCCESS);
@@ -162,7 +163,8 @@ void run_tool(int argc, char** argv)
     note_cause(out_name, std::string("names the same file as ") + in_name);
     fail(text_same_file);
   }
-  tim_check_at_end = options.format == output_format::raw;
+  const output_form& form = form_for(options.format);
+  tim_check_at_end = form.may_start_as_tim;
   if (tim_check_at_end) judge_tim_by_whole_front();
   out_file = open_output(out_name);
   if (out_file == nullptr) {
@@ -179,18 +181,21 @@ void run_tool(int argc, char** argv)
   std::setvbuf(out_file, nullptr, _IONBF, 0);
 
   const clut_header header = read_clut_header();
-  check_gpu_placement(header, options.strict);
+  // Found once: warned about, and shown by the forms that show them.
+  const form_facts facts{header, in_name, label, gpu_placement_problems(header),
+                         options};
+  check_gpu_placement(facts.warnings, options.strict);
   // The output may be standard output itself: the report goes before the
   // text there, as on the console.
   flush_console();
   // The input's length is asked only where the text could be long enough
   // to be given room: a small header's run makes no such call.
-  if (source_text_bytes(header, label, options) >= worth_reserving)
-    reserve_output(
-        out_file,
-        source_text_bytes(deliverable_part(header, input_bytes_left(in_file)),
-                          label, options));
-  write_palette_source(header, label, options);
+  if (form.text_bytes(facts) >= worth_reserving) {
+    form_facts deliverable = facts;
+    deliverable.header = deliverable_part(header, input_bytes_left(in_file));
+    reserve_output(out_file, form.text_bytes(deliverable));
+  }
+  form.write(facts);
   const std::string_view front = written_front();
   output_starts_as_tim =
       tim_check_at_end && starts_as_tim(front, tim_rule::kind);

@@ -3,31 +3,12 @@
 #include "run_options.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
-
-const char text_options_help[] =
-    "\nOptions (before <infile>; -- ends them):\n"
-    "  --help          this text\n"
-    "  --version       the banner only\n"
-    "  --format=c      C source text (the default)\n"
-    "  --format=svg    a picture of the CLUT, a square for each entry\n"
-    "  --format=json   the CLUT's fields and entries, row by row\n"
-    "  --format=raw    the entries' bytes as the TIM stores them\n"
-    "  --type=ulong    unsigned long words, two entries each (the default)\n"
-    "  --type=uint32   uint32_t words, two entries each\n"
-    "  --type=uint16   uint16_t, one entry each\n"
-    "  --const         a const array\n"
-    "  --static        a static array: any number of files may include it\n"
-    "  --extern        the definitions and an extern declaration, no data\n"
-    "  --lf            LF line ends, ending in a newline\n"
-    "  --strict        a CLUT the GPU cannot use as placed fails the run\n"
-    "  --diagnostics=gnu\n"
-    "                  warnings and causes as <file>:1:1: warning: lines,\n"
-    "                  the form compilers print and IDEs read\n";
 
 bool complete_header(const run_options& options)
 {
@@ -53,22 +34,52 @@ struct choice {
   T meaning;
 };
 
+// Values as a message lists them: "a, b or c".
+std::string listing(const std::vector<std::string>& values)
+{
+  std::string listed;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) listed += i + 1 == values.size() ? " or " : ", ";
+    listed += values[i];
+  }
+  return listed;
+}
+
+template <typename choices_type>
+std::string listing(const choices_type& choices)
+{
+  std::vector<std::string> values(std::size(choices));
+  std::transform(std::begin(choices), std::end(choices), values.begin(),
+                 [](const auto& c) { return c.value; });
+  return listing(values);
+}
+
+// The forms that the options shaping the C text go with.
+std::string c_options_forms()
+{
+  std::vector<std::string> options;
+  for (const output_form& form : output_forms)
+    if (form.takes_c_options)
+      options.push_back(std::string("--format=") + form.name);
+  return listing(options);
+}
+
 // Sets `field` to the meaning of `value` among `choices`, or says why it
-// cannot be; `kind` and `listed` name the values in the message.
-template <typename T, std::size_t N>
+// cannot be; `kind` names the values in the message.
+template <typename T, typename choices_type>
 std::string take_choice(T& field, bool& seen, const std::string& name,
                         bool has_value, const std::string& value,
-                        const choice<T> (&choices)[N], const char* kind,
-                        const char* listed)
+                        const choices_type& choices, const char* kind)
 {
-  if (!has_value || value.empty()) return name + ": needs a value: " + listed;
+  if (!has_value || value.empty())
+    return name + ": needs a value: " + listing(choices);
   if (seen) return name + ": given twice";
   seen = true;
-  const auto* const c =
+  const auto c =
       std::find_if(std::begin(choices), std::end(choices),
                    [&](const choice<T>& each) { return value == each.value; });
   if (c == std::end(choices))
-    return name + "=" + value + ": unknown " + kind + ": " + listed;
+    return name + "=" + value + ": unknown " + kind + ": " + listing(choices);
   field = c->meaning;
   return std::string();
 }
@@ -76,10 +87,15 @@ std::string take_choice(T& field, bool& seen, const std::string& name,
 constexpr choice<element_type> types[] = {{"ulong", element_type::ulong},
                                           {"uint32", element_type::uint32},
                                           {"uint16", element_type::uint16}};
-constexpr choice<output_format> formats[] = {{"c", output_format::c},
-                                             {"svg", output_format::svg},
-                                             {"json", output_format::json},
-                                             {"raw", output_format::raw}};
+constexpr std::array<choice<output_format>, std::size(output_forms)>
+named_formats()
+{
+  std::array<choice<output_format>, std::size(output_forms)> named{};
+  for (std::size_t i = 0; i < named.size(); ++i)
+    named[i] = {output_forms[i].name, output_forms[i].format};
+  return named;
+}
+constexpr auto formats = named_formats();
 constexpr choice<diagnostics_form> diagnostics_forms[] = {
     {"gnu", diagnostics_form::gnu}};
 
@@ -129,13 +145,13 @@ std::string take_option(parse_state& state, const std::string& name,
   if (flag != std::end(flags)) return take_flag(*flag->second, name, has_value);
   if (name == "--format")
     return take_choice(options.format, state.format_seen, name, has_value,
-                       value, formats, "format", "c, svg, json or raw");
+                       value, formats, "format");
   if (name == "--diagnostics")
     return take_choice(options.diagnostics, state.diagnostics_seen, name,
-                       has_value, value, diagnostics_forms, "form", "gnu");
+                       has_value, value, diagnostics_forms, "form");
   if (name == "--type")
     return take_choice(options.type, state.type_seen, name, has_value, value,
-                       types, "type", "ulong, uint32 or uint16");
+                       types, "type");
   return name + ": unknown option";
 }
 
@@ -147,12 +163,53 @@ std::string clash_of(const parse_state& state)
     return "--extern: cannot be combined with --static";
   // Quietly dropped, such an option would leave a build believing it asked
   // for something it did not get.
-  if (state.options.format != output_format::c && !state.c_form_option.empty())
-    return state.c_form_option + ": only with --format=c";
+  if (!form_for(state.options.format).takes_c_options &&
+      !state.c_form_option.empty())
+    return state.c_form_option + ": only with " + c_options_forms();
   return std::string();
 }
 
+// An option's text and what it does, the latter in the column where the
+// other options' start; an option too long for it has its own line.
+std::string help_line(const std::string& option, const char* text)
+{
+  constexpr std::size_t text_column = 18;
+  std::string line = "  " + option;
+  if (line.size() < text_column)
+    line.append(text_column - line.size(), ' ');
+  else
+    line += "\n" + std::string(text_column, ' ');
+  return line + text + "\n";
+}
+
 }  // namespace
+
+std::string options_help()
+{
+  std::string help =
+      "\nOptions (before <infile>; -- ends them):\n"
+      "  --help          this text\n"
+      "  --version       the banner only\n";
+  for (const output_form& form : output_forms)
+    help += help_line(std::string("--format=") + form.name, form.help);
+  return help +
+         "  --type=ulong    unsigned long words, two entries each (the "
+         "default)\n"
+         "  --type=uint32   uint32_t words, two entries each\n"
+         "  --type=uint16   uint16_t, one entry each\n"
+         "  --const         a const array\n"
+         "  --static        a static array: any number of files may include "
+         "it\n"
+         "  --extern        the definitions and an extern declaration, no "
+         "data\n"
+         "  --lf            LF line ends, ending in a newline\n"
+         "  --strict        a CLUT the GPU cannot use as placed fails the "
+         "run\n"
+         "  --diagnostics=gnu\n"
+         "                  warnings and causes as <file>:1:1: warning: "
+         "lines,\n"
+         "                  the form compilers print and IDEs read\n";
+}
 
 parsed_command parse_command(const std::vector<std::string>& args,
                              const std::vector<std::string>& extra,

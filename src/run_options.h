@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "form_table.h"
+
 /// Element type of the array.
 enum class element_type { ulong, uint32, uint16 };
-
-/// What the one output holds: C text, a picture, a report, or the entries'
-/// bytes as stored.
-enum class output_format { c, svg, json, raw };
 
 /// How warnings and causes are written on standard error: the tool's own
 /// lines, or one line each in the form compilers give and IDEs read.
@@ -57,4 +55,4 @@ parsed_command parse_command(const std::vector<std::string>& args,
                              std::vector<std::string>* taken = nullptr);
 
 /// The options' lines of --help.
-extern const char text_options_help[];
+std::string options_help();

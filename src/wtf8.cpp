@@ -16,7 +16,20 @@ bool is_high_surrogate(char32_t unit)
 }
 bool is_low_surrogate(char32_t unit) { return unit >= 0xdc00 && unit < 0xe000; }
 
-void append_code_point(std::string& bytes, char32_t point)
+void append_unit(std::u16string& units, char32_t point)
+{
+  if (point < 0x10000) {
+    units.push_back(static_cast<char16_t>(point));
+  } else {
+    point -= 0x10000;
+    units.push_back(static_cast<char16_t>(0xd800 | point >> 10));
+    units.push_back(static_cast<char16_t>(0xdc00 | (point & 0x3ff)));
+  }
+}
+
+}  // namespace
+
+void append_utf8(std::string& bytes, char32_t point)
 {
   const auto byte = [&bytes](char32_t value) {
     bytes.push_back(static_cast<char>(static_cast<unsigned char>(value)));
@@ -37,19 +50,6 @@ void append_code_point(std::string& bytes, char32_t point)
     byte(0x80 | (point & 0x3f));
   }
 }
-
-void append_unit(std::u16string& units, char32_t point)
-{
-  if (point < 0x10000) {
-    units.push_back(static_cast<char16_t>(point));
-  } else {
-    point -= 0x10000;
-    units.push_back(static_cast<char16_t>(0xd800 | point >> 10));
-    units.push_back(static_cast<char16_t>(0xdc00 | (point & 0x3ff)));
-  }
-}
-
-}  // namespace
 
 char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& next)
 {
@@ -93,11 +93,11 @@ std::string wtf8_from_utf16(std::u16string_view text)
     const char32_t unit = text[i];
     if (is_high_surrogate(unit) && i + 1 < text.size() &&
         is_low_surrogate(text[i + 1])) {
-      append_code_point(
-          bytes, 0x10000 + ((unit - 0xd800) << 10) + (text[i + 1] - 0xdc00));
+      append_utf8(bytes,
+                  0x10000 + ((unit - 0xd800) << 10) + (text[i + 1] - 0xdc00));
       ++i;
     } else {
-      append_code_point(bytes, unit);  // an unpaired surrogate as it stands
+      append_utf8(bytes, unit);  // an unpaired surrogate as it stands
     }
   }
   return bytes;

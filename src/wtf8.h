@@ -1,6 +1,6 @@
-// The tool's text encodings: UTF-8 read a character at a time, and lossless
-// conversion between the UTF-16 that Windows hands out and the byte strings
-// the tool works with.
+// The tool's text encodings: UTF-8 read and written a character at a time,
+// and lossless conversion between the UTF-16 that Windows hands out and the
+// byte strings the tool works with.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,9 @@
 /// could, so that valid text after it is kept whole.
 char32_t code_point_at(std::string_view text, std::size_t at,
                        std::size_t& next);
+/// Appends the UTF-8 bytes of `point` (a surrogate too, as its own three
+/// bytes) to `bytes`.
+void append_utf8(std::string& bytes, char32_t point);
 
 /// The WTF-8 form of `text`: exactly its UTF-8 when it is valid UTF-16, and
 /// an unpaired surrogate as its own three bytes, so no name is changed.

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "palette_writer.h"
+#include "form_table.h"
+#include "text_sink.h"
 #include "tim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -2083,8 +2084,8 @@ TEST_F(CliTest, StrictRefusesAMisplacedClutInEveryFormat)
   write_file(dir / "in.tim", tim_bytes(tim));
   const std::string problem =
       "CLUT x 3 is not a multiple of 16: the GPU will read it from x 0";
-  for (const char* format :
-       {"--format=c", "--format=svg", "--format=json", "--format=raw"}) {
+  for (const form_outline& form : form_outlines) {
+    const std::string format = std::string("--format=") + form.name;
     SCOPED_TRACE(format);
     write_file(dir / "out", std::string(previous_text));
     const child_setup strict = with_cause("in.tim", problem);
@@ -2106,7 +2107,8 @@ TEST_F(CliTest, StrictRefusesAMisplacedClutInEveryFormat)
   // Placed well, --strict changes no format's bytes.
   tim.x = 0;
   write_file(dir / "in.tim", tim_bytes(tim));
-  for (const char* format : {"--format=svg", "--format=json", "--format=raw"}) {
+  for (const form_outline& form : form_outlines) {
+    const std::string format = std::string("--format=") + form.name;
     SCOPED_TRACE(format);
     ASSERT_EQ(run_borven({format, "in.tim", "plain", "pal"}, dir).status, 0);
     ASSERT_EQ(
@@ -2298,10 +2300,10 @@ TEST_F(CliTest, NoFormatReplacesATimOfAnyKind)
 {
   const tim_fields tim = valid_tim(clut_4bit, 16, 1);
   write_file(dir / "in.tim", tim_bytes(tim));
-  for (const char* format :
-       {"--format=c", "--format=svg", "--format=json", "--format=raw"}) {
+  for (const form_outline& form : form_outlines) {
+    const std::string format = std::string("--format=") + form.name;
     SCOPED_TRACE(format);
-    const bool raw = std::string(format) == "--format=raw";
+    const bool raw = form.may_start_as_tim;
     for (const tim_kind& kind : every_tim_kind()) {
       SCOPED_TRACE(kind.name);
       for (const std::size_t cut : {4, 6, 7, 8, 12, 20, 0}) {

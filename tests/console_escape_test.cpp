@@ -7,9 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "palette_forms.h"
+#include "wtf8.h"
 
 namespace {
+
+// `text` with each ill-formed part of its UTF-8 made U+FFFD: the same text
+// exactly when it is valid.
+std::string valid_utf8(const std::string& text)
+{
+  std::string valid;
+  for (std::size_t at = 0, next = 0; at < text.size(); at = next)
+    append_utf8(valid, code_point_at(text, at, next));
+  return valid;
+}
 
 struct escape_row {
   const char* name;

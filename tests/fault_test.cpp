@@ -20,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "palette_writer.h"
+#include "form_table.h"
+#include "text_sink.h"
 #include "tim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -242,11 +243,13 @@ TEST_F(FaultTest, KilledMidwayLeavesTheOldOutputAndNoTemporary)
 // raw CLUT cut short by a signal leaves the old file too.
 TEST_F(FaultTest, OtherFormatsKilledMidwayLeaveTheOldOutputAndNoTemporary)
 {
-  for (const char* format : {"svg", "json", "raw"}) {
+  for (const form_outline& form : form_outlines) {
+    const std::string format = form.name;
+    if (format == "c") continue;  // the cases above
     for (const int signal_number : {SIGTERM, SIGINT}) {
-      SCOPED_TRACE(std::string(format) + ", " + strsignal(signal_number));
+      SCOPED_TRACE(format + ", " + strsignal(signal_number));
       fs::remove(dir / "in.fifo");
-      kill_midway(dir, signal_number, false, format);
+      kill_midway(dir, signal_number, false, format.c_str());
       EXPECT_EQ(as_text(read_file(dir / "out.h")), previous_text);
       EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.fifo", "out.h"}));
     }

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "form_table.h"
 #include "tim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -425,9 +427,10 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
 {
   if (!acl_tools_missing.empty()) GTEST_SKIP() << acl_tools_missing;
   // Every form of the output is the one output, with the same promises.
-  for (const char* format : {"c", "svg", "json", "raw"}) {
+  for (const form_outline& form : form_outlines) {
+    const std::string format = form.name;
     SCOPED_TRACE(format);
-    const std::string option = std::string("--format=") + format;
+    const std::string option = "--format=" + format;
     ASSERT_EQ(run_borven({option, "in.tim", "fresh.out", "pal"}, dir).status,
               0);
     const std::string expected = as_text(read_file(dir / "fresh.out"));
@@ -448,7 +451,7 @@ TEST_F(OutputSafetyTest, ReplacedFileKeepsItsAclAndExtendedAttributes)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, console);
     EXPECT_EQ(as_text(read_file(dir / "out.h")),
-              std::string(format) == "c" ? text : expected);
+              format == "c" ? text : expected);
     EXPECT_EQ(acl_and_attributes(dir, "out.h"), before);
     EXPECT_EQ(status_of_file(dir / "out.h").st_mode & 07777, mode_before);
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
@@ -2787,15 +2790,26 @@ class scoped_file_system {
 TEST_F(OutputSafetyTest, LargeTextKeepsNoRoomPastItsEnd)
 {
   struct form {
-    const char* format;
+    std::string format;
     std::uint16_t rows;  // of 256 entries: text of over 1 MiB
   };
-  const form forms[] = {
+  const form sizes[] = {
       {"c", rows_for_text_over(std::size_t{1} << 20)},
       {"svg", 64},
       {"json", 640},
       {"raw", 2100},
   };
+  // Every form the tool has, each with its size above.
+  std::vector<form> forms;
+  for (const form_outline& outline : form_outlines) {
+    const auto size =
+        std::find_if(std::begin(sizes), std::end(sizes),
+                     [&](const form& f) { return f.format == outline.name; });
+    if (size == std::end(sizes))
+      ADD_FAILURE() << outline.name << ": no CLUT size for a large text";
+    else
+      forms.push_back(*size);
+  }
   const std::string earlier = "/* earlier palettes */\n";
   std::string left_out;
   bool any_measured = false;
@@ -2815,7 +2829,7 @@ TEST_F(OutputSafetyTest, LargeTextKeepsNoRoomPastItsEnd)
       const fs::path all = disk.path / "all";
       write_file(disk.path / "in.tim",
                  tim_bytes(valid_tim(clut_8bit, 256, f.rows)));
-      const std::string format = std::string("--format=") + f.format;
+      const std::string format = "--format=" + f.format;
       run_result run = run_borven({format, "in.tim", "out", "pal"}, disk.path);
       EXPECT_EQ(run.status, 0);
       const std::string text = as_text(read_file(out));

@@ -1,7 +1,5 @@
 // The writer's text: every form of the line formatter against the fixture's
 // own layout, and outputs larger than the writer's buffer.
-#include "palette_writer.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "block_layout.h"
+#include "form_facts.h"
+#include "form_json.h"
+#include "form_svg.h"
+#include "form_table.h"
 #include "formatter_forms.h"
-#include "palette_forms.h"
 #include "run_control.h"
+#include "text_sink.h"
 #include "tim_fixture.h"
 
 namespace {
@@ -166,9 +169,20 @@ TEST(SourceTextBytesTest, IsTheLengthOfTheWholeText)
     const clut_header header{
         static_cast<std::int32_t>(tim.size), tim.x, tim.y, tim.w, tim.h,
         s.flags == clut_4bit ? 4u : 8u};
-    EXPECT_EQ(source_text_bytes(header, s.label),
+    EXPECT_EQ(c_text_bytes(form_facts{header, "in.tim", s.label, {}, {}}),
               expected_output(s.label, tim).size());
   }
+}
+
+// The whole text of a form made piece by piece, all entries in one piece.
+template <typename form_type>
+std::string text_of(const form_facts& facts, const bytes& entries)
+{
+  std::string text;
+  form_type form(facts, text);
+  form.add_entries(entries.data(), entries.size());
+  form.finish();
+  return text;
 }
 
 // The room a large picture or report is given: never less than the text,
@@ -203,9 +217,7 @@ TEST(FormTextBytesTest, BoundsTheTextAndStaysCloseToItForLargeCluts)
   };
   for (const output_format format : {output_format::svg, output_format::json}) {
     for (const shape& s : shapes) {
-      SCOPED_TRACE(
-          std::string(format == output_format::svg ? "svg, " : "json, ") +
-          s.name);
+      SCOPED_TRACE(std::string(form_for(format).name) + ", " + s.name);
       const std::vector<std::uint16_t> values =
           s.kind == fill::counting
               ? counting_entries(s.entries)
@@ -217,12 +229,12 @@ TEST(FormTextBytesTest, BoundsTheTextAndStaysCloseToItForLargeCluts)
           {static_cast<std::int32_t>(12 + entries.size()), 0, s.y, s.w, s.h, 8},
           "gfx/\xc3\xa9t\xc3\xa9 \"&\".tim",
           "pal",
-          s.warnings};
-      std::string text;
-      form_writer writer(format, facts, text);
-      writer.add_entries(entries.data(), entries.size());
-      writer.finish();
-      const std::uint64_t bound = form_text_bytes(format, facts);
+          s.warnings,
+          {}};
+      const std::string text = format == output_format::svg
+                                   ? text_of<svg_picture>(facts, entries)
+                                   : text_of<json_report>(facts, entries);
+      const std::uint64_t bound = form_for(format).text_bytes(facts);
       EXPECT_GE(bound, text.size());
       if (s.entries >= 100000 && s.kind == fill::widest) {
         EXPECT_LE(bound, text.size() + text.size() / 40);
@@ -242,7 +254,7 @@ class PaletteWriterDeathTest : public scratch_test {
           in_file = std::fopen((dir / "in.tim").c_str(), "rb");
           out_file = std::fopen((dir / "out.h").c_str(), "wb");
           std::freopen("/dev/null", "w", stdout);
-          write_palette_source(read_clut_header(), label.c_str());
+          write_c_text(form_facts{read_clut_header(), "in.tim", label, {}, {}});
           close_and_exit(EXIT_SUCCESS);
         },
         testing::ExitedWithCode(0), "");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "palette_writer.h"
+#include "text_sink.h"
 #include "tim_fixture.h"
 
 namespace fs = std::filesystem;

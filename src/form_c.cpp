@@ -1,31 +1,21 @@
-// Writes a CLUT to out_file as C source text, or in another of its forms.
-#include "palette_writer.h"
-
-#include <algorithm>
-#include <cerrno>
+// The C forms of the output: today's text, made by the block formatter
+// straight into the sink's buffer (the path a build runs hundreds of times a
+// second), and the complete headers that the C options ask for.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "block_format.h"
-#include "console.h"
+#include "form_facts.h"
+#include "form_table.h"
 #include "formatter_forms.h"
-#include "gpu_checks.h"
-#include "host_files.h"
-#include "palette_forms.h"
-#include "run_control.h"
+#include "text_sink.h"
 
 namespace {
-
-// Text is gathered here and handed to out_file in large pieces, so a word
-// costs a few stores rather than a formatted-output call, and a large CLUT
-// few write calls; the size still keeps the tool's memory small and flat.
-char text[text_buffer_bytes];
-std::size_t text_used = 0;
 
 // The most text that one block read from in_file turns into.
 constexpr std::size_t block_text_limit =
@@ -34,51 +24,11 @@ static_assert(read_bytes_limit % line_bytes == 0,
               "a block that is not the last holds whole lines only");
 static_assert(block_text_limit <= text_buffer_bytes);
 
-// Whether text went to out_file yet: the host may make the file it goes to
-// only then (a named temporary lives no longer than it must).
-bool output_started = false;
-
-char front[tim_rule_bytes];
-std::size_t front_got = 0;
-
-void flush_text()
-{
-  if (text_used == 0) return;
-  if (!output_started) output_started = start_output_text(out_file);
-  if (!output_started ||
-      std::fwrite(text, 1, text_used, out_file) != text_used) {
-    // A host that could not make the file has said why already.
-    if (output_started) note_system_cause(out_name, errno);
-    say(text_cannot_write_output);
-    close_and_exit(EXIT_FAILURE);
-  }
-  compare_output_text(text, text_used);
-  const std::size_t more = std::min(sizeof front - front_got, text_used);
-  std::memcpy(front + front_got, text, more);
-  front_got += more;
-  text_used = 0;
-}
-
-void put_text(const char* data, std::size_t size)
-{
-  while (size != 0) {
-    if (text_used == sizeof text) flush_text();
-    std::size_t piece = sizeof text - text_used;
-    if (piece > size) piece = size;
-    std::memcpy(text + text_used, data, piece);
-    text_used += piece;
-    data += piece;
-    size -= piece;
-  }
-}
-
 template <std::size_t n>
 void put_literal(const char (&literal)[n])
 {
   put_text(literal, n - 1);
 }
-
-void put_text(const char* data) { put_text(data, std::strlen(data)); }
 
 void put_number(unsigned value)
 {
@@ -87,28 +37,13 @@ void put_number(unsigned value)
   put_text(digits, static_cast<std::size_t>(length));
 }
 
-void put_define(const char* label, const char* suffix, std::uint16_t value)
+void put_define(std::string_view label, const char* suffix, std::uint16_t value)
 {
   put_literal("#define ");
   put_text(label);
   put_text(suffix);
   put_number(value);
   put_literal("\r\n");
-}
-
-// Hands each block of the CLUT's entries, read in turn, to `take`, with
-// whether it ends the CLUT: the one loop over the input for every form.
-template <typename take_block>
-void for_each_block(const clut_header& header, take_block take)
-{
-  auto left = static_cast<std::uint64_t>(clut_entry_bytes(header));
-  while (left != 0) {
-    const bool ends_clut = left <= read_bytes_limit;
-    const std::size_t count =
-        ends_clut ? static_cast<std::size_t>(left) : read_bytes_limit;
-    take(read_bytes(count), count, ends_clut);
-    left -= count;
-  }
 }
 
 // The complete header of the opt-in forms: an include guard, the four
@@ -136,9 +71,10 @@ const char* element_type_name(element_type type)
   return "unsigned long";
 }
 
-complete_form form_of(const clut_header& header, const char* label,
-                      const run_options& options)
+complete_form form_of(const form_facts& facts)
 {
+  const clut_header& header = facts.header;
+  const run_options& options = facts.options;
   complete_form form{};
   const std::string eol = options.lf ? "\n" : "\r\n";
   form.line_end = options.lf ? "\n\t" : "\r\n\t";
@@ -148,7 +84,7 @@ complete_form form_of(const clut_header& header, const char* label,
   const auto bytes = static_cast<std::uint64_t>(clut_entry_bytes(header));
   form.elements = halves ? bytes / 2 : (bytes + word_bytes - 1) / word_bytes;
 
-  const std::string name = label;
+  const std::string name(facts.label);
   const std::string guard = "BORVEN_" + name + "_CLUT_H";
   std::string& h = form.head;
   h = "#ifndef " + guard + eol + "#define " + guard + eol;
@@ -237,10 +173,10 @@ std::size_t format_elements(const complete_form& form,
   return static_cast<std::size_t>(at - out);
 }
 
-void write_complete_form(const clut_header& header, const char* label,
-                         const run_options& options)
+void write_complete_form(const form_facts& facts)
 {
-  const complete_form form = form_of(header, label, options);
+  const complete_form form = form_of(facts);
+  const clut_header& header = facts.header;
   put_text(form.head.data(), form.head.size());
   std::uint64_t index = 0;
   // A declaration holds no data, but the entries are read all the same, so
@@ -249,54 +185,21 @@ void write_complete_form(const clut_header& header, const char* label,
   for_each_block(header, [&](const unsigned char* entries, std::size_t count,
                              bool /*ends_clut*/) {
     if (form.tail.empty()) return;
-    if (sizeof text - text_used < complete_block_text_limit) flush_text();
-    text_used += format_elements(form, entries, count, index, text + text_used);
+    text_made(format_elements(form, entries, count, index,
+                              text_room(complete_block_text_limit)));
   });
   put_text(form.tail.data(), form.tail.size());
   flush_text();
 }
 
-form_facts facts_of(const clut_header& header, const char* label)
-{
-  return form_facts{header, in_name, label, gpu_placement_problems(header)};
-}
-
-// Entries handed to the form at a time: its text for them stays far below
-// the buffer's size, so memory is as flat as for the C text.
-constexpr std::size_t form_piece_bytes = 512;
-static_assert(form_piece_bytes / 2 * form_entry_chars_limit <=
-              text_buffer_bytes);
-
-void write_other_form(const clut_header& header, const char* label,
-                      output_format format)
-{
-  const form_facts facts = facts_of(header, label);
-  std::string piece;
-  piece.reserve(form_piece_bytes / 2 * form_entry_chars_limit);
-  form_writer form(format, facts, piece);
-  for_each_block(header, [&](const unsigned char* entries, std::size_t count,
-                             bool /*ends_clut*/) {
-    for (std::size_t at = 0; at < count; at += form_piece_bytes) {
-      form.add_entries(entries + at, std::min(form_piece_bytes, count - at));
-      put_text(piece.data(), piece.size());
-      piece.clear();
-    }
-  });
-  form.finish();
-  put_text(piece.data(), piece.size());
-  flush_text();
-}
-
 }  // namespace
 
-std::uint64_t source_text_bytes(const clut_header& header, const char* label,
-                                const run_options& options)
+std::uint64_t c_text_bytes(const form_facts& facts)
 {
-  if (options.format != output_format::c)
-    return form_text_bytes(options.format, facts_of(header, label));
-  if (complete_header(options))
-    return complete_text_bytes(form_of(header, label, options));
-  const std::uint64_t label_chars = std::strlen(label);
+  if (complete_header(facts.options))
+    return complete_text_bytes(form_of(facts));
+  const clut_header& header = facts.header;
+  const std::uint64_t label_chars = facts.label.size();
   std::uint64_t length = 0;
   for (const unsigned value : {header.x, header.y, header.w, header.h})
     length +=
@@ -315,35 +218,28 @@ std::uint64_t source_text_bytes(const clut_header& header, const char* label,
          sizeof file_end - 1;
 }
 
-void write_palette_source(const clut_header& header, const char* label,
-                          const run_options& options)
+void write_c_text(const form_facts& facts)
 {
-  if (options.format != output_format::c) {
-    write_other_form(header, label, options.format);
-    return;
-  }
-  if (complete_header(options)) {
-    write_complete_form(header, label, options);
+  if (complete_header(facts.options)) {
+    write_complete_form(facts);
     return;
   }
   // Chosen once per run.
   const block_formatter format = chosen_formatter().format;
-  put_define(label, "_x ", header.x);
-  put_define(label, "_y ", header.y);
-  put_define(label, "_w ", header.w);
-  put_define(label, "_h ", header.h);
+  const clut_header& header = facts.header;
+  put_define(facts.label, "_x ", header.x);
+  put_define(facts.label, "_y ", header.y);
+  put_define(facts.label, "_w ", header.w);
+  put_define(facts.label, "_h ", header.h);
   put_literal("unsigned long ");
-  put_text(label);
+  put_text(facts.label);
   put_literal("[]={");
 
   // The entries go through in blocks, each turned into text straight in the
   // buffer; the last block ends the array.
   for_each_block(header, [&](const unsigned char* entries, std::size_t count,
                              bool ends_clut) {
-    if (sizeof text - text_used < block_text_limit) flush_text();
-    text_used += format(entries, count, ends_clut, text + text_used);
+    text_made(format(entries, count, ends_clut, text_room(block_text_limit)));
   });
   flush_text();
 }
-
-std::string_view written_front() { return {front, front_got}; }
