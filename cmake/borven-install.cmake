@@ -50,6 +50,7 @@ install(FILES doc/reference.md doc/sample8.svg DESTINATION ${CMAKE_INSTALL_DOCDI
 # toolchain file for Debian's mipsel gcc, and the samples the README runs.
 set(borven_examples_dir ${CMAKE_INSTALL_DATADIR}/borven/examples)
 install(FILES tests/downstream/CMakeLists.txt
+              tests/downstream/.gitattributes
               tests/downstream/mipsel-linux-gnu.cmake
               examples/sample4.tim examples/sample8.tim
         DESTINATION ${borven_examples_dir})
