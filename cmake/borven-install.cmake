@@ -10,6 +10,8 @@ set(borven_package_dir lib/cmake/borven)
 include(cmake/install_stripped.cmake)
 install(TARGETS borven EXPORT borven-targets)
 borven_install_stripped(${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:borven>)
+install(TARGETS borven_vram EXPORT borven-targets)
+borven_install_stripped(${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:borven_vram>)
 # Run by the CMake helpers, not by users: where helper programs belong, off
 # the PATH.
 install(TARGETS borven_quiet EXPORT borven-targets
