@@ -231,8 +231,13 @@ class set_checker {
     const vram_part pa = a.party.part;
     const vram_part pb = b.party.part;
     if (pa == vram_part::reserved && pb == vram_part::reserved) return;
+    // The TIM named first on the command line, whichever set: a pair in two
+    // sets is then told in the same words.
     const bool a_first =
-        a.place < b.place || (a.place == b.place && pa == vram_part::clut);
+        pb == vram_part::reserved ||
+        (pa != vram_part::reserved &&
+         (a.party.index < b.party.index ||
+          (a.party.index == b.party.index && pa == vram_part::clut)));
     const item& first = a_first ? a : b;
     const item& second = a_first ? b : a;
     const vram_part p1 = first.party.part;

@@ -78,8 +78,8 @@ enum class finding_kind {
 };
 
 /// One finding. The subject is the TIM a line names first: the CLUT's TIM
-/// over an image or a reserved area, the earlier TIM of its set for two
-/// CLUTs or two images.
+/// over an image or a reserved area; for two CLUTs or two images, the TIM
+/// first among the layout's (named first), in every set alike.
 struct vram_finding {
   finding_kind kind = finding_kind::clut_over_clut;
   vram_party subject;

@@ -157,6 +157,10 @@ std::string take_reserve(const std::string& arg, unsigned height,
   std::vector<std::string> fields;
   std::size_t at = 0;
   for (int i = 0; i < 4; ++i) {
+    if (at > value.size()) {
+      fields.emplace_back();
+      continue;
+    }
     const std::size_t comma = value.find(',', at);
     fields.push_back(value.substr(at, comma - at));
     at = comma == std::string::npos ? value.size() + 1 : comma + 1;
