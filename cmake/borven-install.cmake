@@ -39,7 +39,9 @@ else()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
   endif()
   configure_file(doc/borven.1.in doc/borven.1 @ONLY)
+  configure_file(doc/borven-vram.1.in doc/borven-vram.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
+                ${PROJECT_BINARY_DIR}/doc/borven-vram.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
