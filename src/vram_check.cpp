@@ -186,9 +186,13 @@ class set_checker {
   std::vector<vram_finding> findings()
   {
     for (const item& each : items_) check_alone(each);
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (const auto& boxes : overlapping_boxes(boxes_))
-      pairs.emplace_back(box_item_[boxes.first], box_item_[boxes.second]);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs =
+        overlapping_boxes(boxes_);
+    std::transform(pairs.begin(), pairs.end(), pairs.begin(),
+                   [&](const std::pair<std::size_t, std::size_t>& boxes) {
+                     return std::make_pair(box_item_[boxes.first],
+                                           box_item_[boxes.second]);
+                   });
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     for (const auto& pair : pairs)

@@ -192,8 +192,9 @@ std::string start_set(const std::string& arg, std::vector<named_set>& sets)
 {
   const std::string name = arg.substr(arg.find('=') + 1);
   if (name.empty()) return arg + ": needs a name";
-  for (const named_set& set : sets)
-    if (set.name == name) return arg + ": given twice";
+  if (std::any_of(sets.begin(), sets.end(),
+                  [&](const named_set& set) { return set.name == name; }))
+    return arg + ": given twice";
   sets.push_back({name, {}});
   return std::string();
 }
@@ -307,6 +308,126 @@ void print_table(const vram_layout& layout)
   std::fflush(stdout);
 }
 
+// What the command line asks for, once read.
+struct vram_command {
+  run_options options;
+  bool list = false;
+  vram_layout layout;  // its height and reserved areas
+  std::vector<named_set> sets;
+};
+
+// The caller's own options of borven-vram's, in the order given: empty, or
+// why they cannot be taken.
+std::string take_own_options(const std::vector<std::string>& own,
+                             vram_command& command)
+{
+  for (const std::string& arg : own) {
+    std::string why;
+    if (arg == "--list") {
+      command.list = true;
+    } else if (starts_with(arg, "--reserve=")) {
+      reserved_area reserved;
+      why = take_reserve(arg, command.layout.height, reserved);
+      command.layout.reserved.push_back(reserved);
+    } else {
+      why = start_set(arg, command.sets);
+    }
+    if (!why.empty()) return why;
+  }
+  return std::string();
+}
+
+// The TIMs and the --set between them: empty, or why they cannot be taken.
+std::string take_sets(const parsed_command& parsed, vram_command& command)
+{
+  bool names_only = parsed.options_ended;
+  for (const std::string& arg : parsed.positional) {
+    if (names_only || !starts_with(arg, "--")) {
+      if (command.sets.empty()) command.sets.push_back({"vram", {}});
+      command.sets.back().paths.push_back(arg);
+      continue;
+    }
+    std::string why;
+    if (arg == "--")
+      names_only = true;
+    else if (starts_with(arg, "--set="))
+      why = start_set(arg, command.sets);
+    else if (arg == "--set")
+      why = arg + ": needs a value";
+    else
+      why = arg + ": options go before the first TIM";
+    if (!why.empty()) return why;
+  }
+  return std::string();
+}
+
+// Reads `args` into `command`: none when there is a check to run; otherwise
+// the exit status, what the run had to say already said.
+std::optional<int> read_command(const std::vector<std::string>& args,
+                                vram_command& command)
+{
+  std::vector<std::string> expanded;
+  if (!expand_argument_files(args, expanded)) {
+    tell_noted_cause();
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  std::vector<std::string> own;
+  const parsed_command parsed =
+      parse_command(expanded, {"--set=", "--reserve=", "--list"}, &own);
+  command.options = parsed.options;
+  gnu_form = parsed.options.diagnostics == diagnostics_form::gnu;
+  use_diagnostics(parsed.options.diagnostics);
+  if (!parsed.error.empty()) return refuse(parsed.error);
+  // The tool's options that shape its header mean nothing here.
+  for (const std::string& option : parsed.tool_options) {
+    const std::string name = option.substr(0, option.find('='));
+    if (std::find(std::begin(tool_options_taken), std::end(tool_options_taken),
+                  name) == std::end(tool_options_taken))
+      return refuse(name + ": unknown option");
+  }
+  if (parsed.options.help) {
+    std::fputs(usage, stdout);
+    std::fputs(options_help, stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::fputs("borven-vram " BORVEN_VERSION "\n", stdout);
+    return 0;
+  }
+  command.layout.height = parsed.options.vram_height;
+  std::string why = take_own_options(own, command);
+  if (why.empty()) why = take_sets(parsed, command);
+  if (!why.empty()) return refuse(why);
+  const bool any_tim =
+      std::any_of(command.sets.begin(), command.sets.end(),
+                  [](const named_set& set) { return !set.paths.empty(); });
+  if (!any_tim) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  return std::nullopt;
+}
+
+// Each warning of every set, a pair that two sets share shown once; true
+// when there was one.
+bool tell_findings(const vram_layout& layout, bool strict)
+{
+  std::set<std::pair<std::string, std::string>> shown;
+  for (const resident_set& set : layout.sets)
+    for (const vram_finding& finding : set.findings) {
+      if (!finding.warning) continue;
+      const std::string& path = layout.tims[finding.subject.index].name;
+      std::string text = finding_text(layout, finding);
+      if (!shown.emplace(path, text).second) continue;
+      if (strict)
+        tell_error(path, text);
+      else
+        warn(path, text);
+    }
+  return !shown.empty();
+}
+
 }  // namespace
 
 int run_vram(const std::vector<std::string>& args)
@@ -318,79 +439,13 @@ int run_vram(const std::vector<std::string>& args)
     if (arg == "--") break;
     if (arg == "--diagnostics=gnu") use_diagnostics(diagnostics_form::gnu);
   }
-  std::vector<std::string> expanded;
-  if (!expand_argument_files(args, expanded)) {
-    tell_noted_cause();
-    std::fputs(usage, stderr);
-    return 2;
-  }
-  std::vector<std::string> own;
-  const parsed_command command =
-      parse_command(expanded, {"--set=", "--reserve=", "--list"}, &own);
-  const run_options& options = command.options;
-  gnu_form = options.diagnostics == diagnostics_form::gnu;
-  use_diagnostics(options.diagnostics);
-  if (!command.error.empty()) return refuse(command.error);
-  // The tool's options that shape its header mean nothing here.
-  for (const std::string& option : command.tool_options) {
-    const std::string name = option.substr(0, option.find('='));
-    if (std::find(std::begin(tool_options_taken), std::end(tool_options_taken),
-                  name) == std::end(tool_options_taken))
-      return refuse(name + ": unknown option");
-  }
-  if (options.help) {
-    std::fputs(usage, stdout);
-    std::fputs(options_help, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs("borven-vram " BORVEN_VERSION "\n", stdout);
-    return 0;
-  }
+  vram_command command;
+  const std::optional<int> answered = read_command(args, command);
+  if (answered) return *answered;
 
-  vram_layout layout;
-  layout.height = options.vram_height;
-  bool list = false;
-  std::vector<named_set> sets;
-  for (const std::string& arg : own) {
-    std::string why;
-    if (arg == "--list") {
-      list = true;
-    } else if (starts_with(arg, "--reserve=")) {
-      reserved_area reserved;
-      why = take_reserve(arg, layout.height, reserved);
-      layout.reserved.push_back(reserved);
-    } else {
-      why = start_set(arg, sets);
-    }
-    if (!why.empty()) return refuse(why);
-  }
-  bool names_only = command.options_ended;
-  std::size_t tims_given = 0;
-  for (const std::string& arg : command.positional) {
-    if (!names_only && arg == "--") {
-      names_only = true;
-      continue;
-    }
-    if (!names_only && starts_with(arg, "--")) {
-      std::string why = starts_with(arg, "--set=") ? start_set(arg, sets)
-                        : arg == "--set"
-                            ? arg + ": needs a value"
-                            : arg + ": options go before the first TIM";
-      if (!why.empty()) return refuse(why);
-      continue;
-    }
-    if (sets.empty()) sets.push_back({"vram", {}});
-    sets.back().paths.push_back(arg);
-    ++tims_given;
-  }
-  if (tims_given == 0) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
-
+  vram_layout& layout = command.layout;
   tim_reader reader(layout);
-  for (const named_set& given : sets) {
+  for (const named_set& given : command.sets) {
     resident_set set;
     set.name = given.name;
     for (const std::string& path : given.paths) {
@@ -401,23 +456,8 @@ int run_vram(const std::vector<std::string>& args)
     }
     layout.sets.push_back(set);
   }
-  layout = check_vram(std::move(layout));
-
-  if (list) print_table(layout);
-  // A pair in two sets is one fault: shown once.
-  std::set<std::string> shown;
-  bool warned = false;
-  for (const resident_set& set : layout.sets)
-    for (const vram_finding& finding : set.findings) {
-      if (!finding.warning) continue;
-      const std::string& path = layout.tims[finding.subject.index].name;
-      const std::string text = finding_text(layout, finding);
-      if (!shown.insert(path + '\n' + text).second) continue;
-      warned = true;
-      if (options.strict)
-        tell_error(path, text);
-      else
-        warn(path, text);
-    }
-  return reader.all_read() && !(options.strict && warned) ? 0 : 1;
+  const vram_layout checked = check_vram(std::move(layout));
+  if (command.list) print_table(checked);
+  const bool warned = tell_findings(checked, command.options.strict);
+  return reader.all_read() && !(command.options.strict && warned) ? 0 : 1;
 }
