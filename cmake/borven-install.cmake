@@ -10,6 +10,8 @@ set(borven_package_dir lib/cmake/borven)
 include(cmake/install_stripped.cmake)
 install(TARGETS borven EXPORT borven-targets)
 borven_install_stripped(${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:borven>)
+install(TARGETS borven_vram EXPORT borven-targets)
+borven_install_stripped(${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:borven_vram>)
 # Run by the CMake helpers, not by users: where helper programs belong, off
 # the PATH.
 install(TARGETS borven_quiet EXPORT borven-targets
@@ -37,7 +39,9 @@ else()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${head_log}")
   endif()
   configure_file(doc/borven.1.in doc/borven.1 @ONLY)
+  configure_file(doc/borven-vram.1.in doc/borven-vram.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/doc/borven.1
+                ${PROJECT_BINARY_DIR}/doc/borven-vram.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

@@ -33,6 +33,7 @@ function(compress path)
 endfunction()
 
 compress("${root}/share/man/man1/borven.1")
+compress("${root}/share/man/man1/borven-vram.1")
 
 # The licence in Debian's machine-readable form, from LICENSE itself.
 file(STRINGS "${source}/LICENSE" license_lines)

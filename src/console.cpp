@@ -31,6 +31,8 @@ void write_err(const std::string& line)
 }
 
 diagnostics_form diagnostics = diagnostics_form::plain;
+// A literal, set once: the lines name the program that prints them.
+const char* program = "borven";
 
 enum class severity { warning, error };
 
@@ -50,10 +52,11 @@ std::string line_of(const std::string& about, subject kind, severity level,
   if (diagnostics == diagnostics_form::gnu)
     return (kind == subject::file
                 ? name + ":1:1: " + word
-                : "borven: " + std::string(word) + name + ": ") +
+                : std::string(program) + ": " + word + name + ": ") +
            console_escaped(text) + "\n";
-  return "borven: " + name + ": " + (level == severity::warning ? word : "") +
-         console_escaped(text) + "\n";
+  return std::string(program) + ": " + name + ": " +
+         (level == severity::warning ? word : "") + console_escaped(text) +
+         "\n";
 }
 
 char out_buffer[4096];
@@ -77,6 +80,8 @@ void say(const std::string& text) { say(text.c_str()); }
 
 void use_diagnostics(diagnostics_form form) { diagnostics = form; }
 
+void use_program_name(const char* name) { program = name; }
+
 void warn(const std::string& path, const std::string& text)
 {
   write_err(line_of(path, subject::file, severity::warning, text));
@@ -99,9 +104,9 @@ void note_cause(const std::string& path, const std::string& cause)
 
 void note_cause(const std::string& text)
 {
-  cause_line =
-      (diagnostics == diagnostics_form::gnu ? "borven: error: " : "borven: ") +
-      console_escaped(text) + "\n";
+  cause_line = std::string(program) +
+               (diagnostics == diagnostics_form::gnu ? ": error: " : ": ") +
+               console_escaped(text) + "\n";
 }
 
 void note_system_cause(const std::string& path, int error)

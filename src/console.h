@@ -20,6 +20,9 @@ void say(const std::string& text);
 /// for the whole file, as compilers give one), "borven: error: `text`" for a
 /// cause that names no file.
 void use_diagnostics(diagnostics_form form);
+/// From now on the lines below name the program `name`, not borven: for the
+/// tool's other programs, such as borven-vram (a literal, kept as given).
+void use_program_name(const char* name);
 /// Writes the warning `text` about the file `path` to standard error
 /// ("borven: `path`: warning: `text`"), names and text escaped as
 /// console_escaped does, standard output flushed first so a terminal shows

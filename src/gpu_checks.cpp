@@ -6,16 +6,26 @@
 
 namespace {
 
-// VRAM is 1024 x 512 entries, and the GPU addresses a CLUT's x in units of
-// 16 entries.
+// VRAM is 1024 entries wide (512 or 1024 rows high), and the GPU addresses
+// a CLUT's x in units of 16 entries.
 constexpr unsigned vram_width = 1024;
-constexpr unsigned vram_height = 512;
 constexpr unsigned clut_x_unit = 16;
+
+unsigned run_vram_height = 512;
 
 }  // namespace
 
+void use_vram_height(unsigned vram_height) { run_vram_height = vram_height; }
+
 std::vector<std::string> gpu_placement_problems(const clut_header& header)
 {
+  return gpu_placement_problems(header, run_vram_height);
+}
+
+std::vector<std::string> gpu_placement_problems(const clut_header& header,
+                                                unsigned vram_height)
+{
+  const std::string height = std::to_string(vram_height);
   std::vector<std::string> problems;
   const unsigned x = header.x;
   const unsigned y = header.y;
@@ -33,14 +43,14 @@ std::vector<std::string> gpu_placement_problems(const clut_header& header)
                        "the entries past x 1023 from x 0 on");
   if (y >= vram_height)
     problems.push_back("CLUT y " + std::to_string(y) +
-                       " is outside VRAM's height of 512: the GPU will read "
-                       "it from y " +
+                       " is outside VRAM's height of " + height +
+                       ": the GPU will read it from y " +
                        std::to_string(y % vram_height));
   else if (y + h > vram_height)
     problems.push_back("CLUT y " + std::to_string(y) + " + h " +
-                       std::to_string(h) +
-                       " ends past VRAM's height of 512: the GPU will read "
-                       "the rows past y 511 from y 0 on");
+                       std::to_string(h) + " ends past VRAM's height of " +
+                       height + ": the GPU will read the rows past y " +
+                       std::to_string(vram_height - 1) + " from y 0 on");
   const std::int64_t entries = clut_entry_bytes(header) / 2;
   if (entries != static_cast<std::int64_t>(w) * h)
     problems.push_back("the CLUT block holds " + std::to_string(entries) +

@@ -9,5 +9,12 @@
 #include "tim_reader.h"
 
 /// What the console's GPU would do wrong with this CLUT where the header puts
-/// it, one sentence each; none for a CLUT it can use as placed.
+/// it in a VRAM of `vram_height` rows, one sentence each; none for a CLUT it
+/// can use as placed.
+std::vector<std::string> gpu_placement_problems(const clut_header& header,
+                                                unsigned vram_height);
+/// From now on the call below checks against `vram_height` rows, not 512:
+/// the run's --vram-height, set once before the first check.
+void use_vram_height(unsigned vram_height);
+/// gpu_placement_problems for the run's VRAM height.
 std::vector<std::string> gpu_placement_problems(const clut_header& header);

@@ -20,6 +20,15 @@ void prepare_run();
 std::FILE* open_input(const char* path);
 /// True when the open input is a regular file and path names that same file.
 bool is_input_file(const char* path);
+/// Who a file is, by what that same-file check compares: device and inode
+/// on POSIX, volume serial number and file index on Windows.
+struct file_identity {
+  bool known = false;  // false for anything but a regular file (a pipe)
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+};
+/// The identity of the file open as `stream`.
+file_identity identity_of(std::FILE* stream);
 /// True when open_output found a regular file at the target that starts
 /// with the TIM identifier; it is only read, and only when it can be.
 bool output_replaces_tim();

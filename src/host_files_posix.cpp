@@ -729,6 +729,18 @@ bool is_input_file(const char* path)
          input_info.st_ino == path_info.st_ino;
 }
 
+file_identity identity_of(std::FILE* stream)
+{
+  struct stat info {};
+  file_identity identity;
+  if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))
+    return identity;
+  identity.known = true;
+  identity.volume = static_cast<std::uint64_t>(info.st_dev);
+  identity.index = static_cast<std::uint64_t>(info.st_ino);
+  return identity;
+}
+
 // Read-only, and only a regular file that the caller may read: nothing is
 // opened for writing, no device or FIFO is touched.
 bool output_replaces_tim()

@@ -388,6 +388,18 @@ bool is_input_file(const char* path)
   return same;
 }
 
+file_identity identity_of(std::FILE* stream)
+{
+  BY_HANDLE_FILE_INFORMATION info{};
+  file_identity identity;
+  if (!disk_file_info(handle_of(stream), info)) return identity;
+  identity.known = true;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 |
+                   info.nFileIndexLow;
+  return identity;
+}
+
 // Only a file on a disk that is to be replaced, opened for reading alone.
 bool output_replaces_tim()
 {

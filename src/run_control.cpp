@@ -128,6 +128,7 @@ void run_tool(int argc, char** argv)
       std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   const run_options& options = command.options;
   use_diagnostics(options.diagnostics);
+  use_vram_height(options.vram_height);
   if (options.help) {
     say(text_help_usage);
     say(options_help());

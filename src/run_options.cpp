@@ -98,6 +98,7 @@ named_formats()
 constexpr auto formats = named_formats();
 constexpr choice<diagnostics_form> diagnostics_forms[] = {
     {"gnu", diagnostics_form::gnu}};
+constexpr choice<std::uint16_t> vram_heights[] = {{"512", 512}, {"1024", 1024}};
 
 // What the parse has met so far.
 struct parse_state {
@@ -105,6 +106,7 @@ struct parse_state {
   bool type_seen = false;
   bool format_seen = false;
   bool diagnostics_seen = false;
+  bool vram_height_seen = false;
   // The first option given that shapes the C text alone.
   std::string c_form_option;
   std::vector<std::string> extra_seen;
@@ -116,10 +118,16 @@ bool shapes_c_text(const std::string& name)
          name == "--extern" || name == "--lf";
 }
 
-// One of the caller's own options: a flag, given once.
-std::string take_extra(parse_state& state, const std::string& name,
-                       bool has_value)
+// One of the caller's own options: a flag, given once, or one that takes a
+// value (`valued`), given as often as the caller likes.
+std::string take_extra(parse_state& state, const std::string& arg,
+                       const std::string& name, bool has_value, bool valued)
 {
+  if (valued) {
+    if (!has_value) return name + ": needs a value";
+    state.extra_seen.push_back(arg);
+    return std::string();
+  }
   if (has_value) return name + ": takes no value";
   if (std::find(state.extra_seen.begin(), state.extra_seen.end(), name) !=
       state.extra_seen.end())
@@ -149,6 +157,9 @@ std::string take_option(parse_state& state, const std::string& name,
   if (name == "--diagnostics")
     return take_choice(options.diagnostics, state.diagnostics_seen, name,
                        has_value, value, diagnostics_forms, "form");
+  if (name == "--vram-height")
+    return take_choice(options.vram_height, state.vram_height_seen, name,
+                       has_value, value, vram_heights, "height");
   if (name == "--type")
     return take_choice(options.type, state.type_seen, name, has_value, value,
                        types, "type");
@@ -208,7 +219,9 @@ std::string options_help()
          "  --diagnostics=gnu\n"
          "                  warnings and causes as <file>:1:1: warning: "
          "lines,\n"
-         "                  the form compilers print and IDEs read\n";
+         "                  the form compilers print and IDEs read\n"
+         "  --vram-height=1024\n"
+         "                  VRAM of 1024 rows (2 MiB), not 512\n";
 }
 
 parsed_command parse_command(const std::vector<std::string>& args,
@@ -223,15 +236,20 @@ parsed_command parse_command(const std::vector<std::string>& args,
     if (arg.compare(0, 2, "--") != 0) break;
     if (arg == "--") {
       ++at;
+      command.options_ended = true;
       break;
     }
     const std::string::size_type equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     const bool has_value = equals != std::string::npos;
     const std::string value = has_value ? arg.substr(equals + 1) : "";
-    const bool own = std::find(extra.begin(), extra.end(), name) != extra.end();
-    const std::string error = own ? take_extra(state, name, has_value)
-                                  : take_option(state, name, has_value, value);
+    const bool valued =
+        std::find(extra.begin(), extra.end(), name + "=") != extra.end();
+    const bool own =
+        valued || std::find(extra.begin(), extra.end(), name) != extra.end();
+    const std::string error =
+        own ? take_extra(state, arg, name, has_value, valued)
+            : take_option(state, name, has_value, value);
     if (!own) command.tool_options.push_back(arg);
     if (state.c_form_option.empty() && shapes_c_text(name))
       state.c_form_option = name;

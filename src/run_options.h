@@ -2,6 +2,7 @@
 // and its quiet build step.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct run_options {
   bool lf = false;
   bool strict = false;
   diagnostics_form diagnostics = diagnostics_form::plain;
+  /// Rows of VRAM: 512, or 1024 for the 2 MiB VRAM of some arcade boards.
+  std::uint16_t vram_height = 512;
   bool help = false;
   bool version = false;
 };
@@ -45,11 +48,14 @@ struct parsed_command {
   std::vector<std::string> ignored_options;
   /// Empty, or what was wrong: "--foo: unknown option" and the like.
   std::string error;
+  /// True when "--" ended the options: no positional argument is one.
+  bool options_ended = false;
 };
 
 /// Reads `args` (the program's name not among them). `extra` names options
 /// the caller takes for itself, such as the quiet step's; each one given is
-/// put in `taken`.
+/// put in `taken`. A name in `extra` that ends in "=" takes a value and may
+/// be given any number of times: `taken` then holds the whole argument.
 parsed_command parse_command(const std::vector<std::string>& args,
                              const std::vector<std::string>& extra = {},
                              std::vector<std::string>* taken = nullptr);

@@ -1421,6 +1421,8 @@ TEST_F(CliTest, BadOptionsAreRefusedBeforeAnythingIsOpened)
       {{"--type=uint16", "--type=uint32"}, "--type: given twice"},
       {{"--type=ulong", "--type=ulong"}, "--type: given twice"},
       {{"--static", "--extern"}, "--extern: cannot be combined with --static"},
+      {{"--vram-height=768"}, "--vram-height=768: unknown height: 512 or 1024"},
+      {{"--vram-height"}, "--vram-height: needs a value: 512 or 1024"},
       // The first fault is the one told.
       {{"--bar", "--lf", "--lf"}, "--bar: unknown option"},
   };
@@ -1783,6 +1785,51 @@ TEST_F(CliTest, MisplacedClutsAreWarnedAboutOrRefusedUnderStrict)
       EXPECT_EQ(refused.out, banner_text + report_for(tim) + gpu_error_line);
     }
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+  }
+}
+
+// In a VRAM of 1024 rows (--vram-height=1024, also through the quiet step)
+// rows 512 to 1023 are VRAM too, and the checks of the bottom edge move.
+TEST_F(CliTest, VramHeightMovesTheBottomEdgeOfTheClutChecks)
+{
+  struct row {
+    std::uint16_t y, h;
+    const char* warning;  // empty: none
+  };
+  const row rows[] = {
+      {512, 1, ""},
+      {1020, 4, ""},
+      {1024, 1,
+       "CLUT y 1024 is outside VRAM's height of 1024: the GPU will read it "
+       "from y 0"},
+      {1022, 4,
+       "CLUT y 1022 + h 4 ends past VRAM's height of 1024: the GPU will read "
+       "the rows past y 1023 from y 0 on"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.y);
+    tim_fields tim = valid_tim(clut_4bit, 16, r.h);
+    tim.y = r.y;
+    write_file(dir / "in.tim", tim_bytes(tim));
+    const std::string warning =
+        *r.warning == '\0'
+            ? ""
+            : std::string("borven: in.tim: warning: ") + r.warning + "\n";
+    child_setup setup;
+    setup.expected_err = warning;
+    const run_result run = run_borven(
+        {"--vram-height=1024", "in.tim", "out.h", "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner_text + report_for(tim));
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+    if (windows_tool()) continue;  // the ZIP's quiet step: tests/windows
+    const run_result quiet = run_program(
+        {BORVEN_QUIET, "--vram-height=1024", "in.tim", "out.h", "pal"}, dir);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err,
+              warning.empty()
+                  ? ""
+                  : "borven-quiet: borven warns on in.tim:\n" + warning);
   }
 }
 

@@ -23,7 +23,8 @@ endif()
 # Shown, an overridden tag would count as failing.
 execute_process(COMMAND "${lintian}" --fail-on none --show-overrides ${deb}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
-foreach(program IN ITEMS usr/bin/borven usr/libexec/borven/borven-quiet)
+foreach(program IN ITEMS usr/bin/borven usr/bin/borven-vram
+                         usr/libexec/borven/borven-quiet)
   string(FIND "${out}" "O: borven: statically-linked-binary [${program}]" at)
   if(at EQUAL -1)
     message(SEND_ERROR "lintian did not use the override for ${program}:\n"

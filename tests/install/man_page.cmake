@@ -1,5 +1,5 @@
-# The man page renders without a warning from groff or mandoc, and lists
-# every message the tool can print.
+# The man pages render without a warning from groff or mandoc, and borven's
+# lists every message the tool can print.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 if(SKIP_MAN_LINTER)
   message("SKIPPED: ${SKIP_MAN_LINTER}")
@@ -17,12 +17,14 @@ function(lint)
     message(SEND_ERROR "${command}: status ${status}\n${out}${err}")
   endif()
 endfunction()
-if(groff)
-  lint("${groff}" -man -ww -z "${page}")
-endif()
-if(mandoc)
-  lint("${mandoc}" -Tlint -Wall "${page}")
-endif()
+foreach(each IN ITEMS "${page}" "${BUILD_DIR}/doc/borven-vram.1")
+  if(groff)
+    lint("${groff}" -man -ww -z "${each}")
+  endif()
+  if(mandoc)
+    lint("${mandoc}" -Tlint -Wall "${each}")
+  endif()
+endforeach()
 
 if(groff)
   execute_process(COMMAND "${groff}" -man -Tascii -P-cbou -rLL=200n "${page}"

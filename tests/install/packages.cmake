@@ -1,8 +1,10 @@
 # cpack's TGZ holds the installed files byte for byte. The DEB holds them as
 # Debian's rules ask, and differs from the plain install exactly there:
-# - bin/borven and libexec/borven/borven-quiet are the installed ones,
-#   stripped as every install is, and smaller than the build tree's;
-# - the man page is share/man/man1/borven.1.gz (gzip -9n of the installed);
+# - bin/borven, bin/borven-vram and libexec/borven/borven-quiet are the
+#   installed ones, stripped as every install is, and smaller than the build
+#   tree's;
+# - the man pages are share/man/man1/borven.1.gz and borven-vram.1.gz (gzip
+#   -9n of the installed);
 # - share/doc/borven/copyright, Debian's machine-readable form of LICENSE;
 # - share/doc/borven/changelog.gz (gzip -9n), this version, dated from the
 #   last commit or SOURCE_DATE_EPOCH;
@@ -89,19 +91,20 @@ run_or_fail("${CMAKE_COMMAND}" -E chdir "${parts}"
 file(GLOB data "${parts}/data.tar.*")
 file(GLOB control "${parts}/control.tar.*")
 
-set(man share/man/man1/borven.1)
+set(man share/man/man1/borven.1 share/man/man1/borven-vram.1)
 set(doc share/doc/borven)
 set(overrides share/lintian/overrides/borven)
 set(in_deb ${expected})
 list(REMOVE_ITEM in_deb ${man})
-list(APPEND in_deb ${man}.gz ${doc}/copyright ${doc}/changelog.gz)
+list(TRANSFORM man APPEND .gz OUTPUT_VARIABLE man_gz)
+list(APPEND in_deb ${man_gz} ${doc}/copyright ${doc}/changelog.gz)
 if(STATIC)
   list(APPEND in_deb ${overrides})
 endif()
 set(data_dir "${parts}/data/usr")
 unpack_and_list("${data}" "${parts}/data" usr "${in_deb}")
 
-set(programs bin/borven libexec/borven/borven-quiet)
+set(programs bin/borven bin/borven-vram libexec/borven/borven-quiet)
 set(unchanged ${expected})
 list(REMOVE_ITEM unchanged ${man})
 foreach(file IN LISTS unchanged)
@@ -110,7 +113,7 @@ endforeach()
 build_installed_example("${data_dir}" "${WORK}/deb-example")
 
 # Program in the DEB, and the build tree's file it was installed from.
-foreach(pair IN ITEMS "bin/borven;${BUILT}"
+foreach(pair IN ITEMS "bin/borven;${BUILT}" "bin/borven-vram;${BUILT_VRAM}"
                       "libexec/borven/borven-quiet;${BUILT_QUIET}")
   list(GET pair 0 program)
   list(GET pair 1 built)
@@ -143,8 +146,10 @@ function(expect_gzip_n path unpacked_var)
   set(${unpacked_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-expect_gzip_n("${data_dir}/${man}.gz" page)
-expect_same_file("${page}" "${PREFIX}/${man}")
+foreach(page_path IN LISTS man)
+  expect_gzip_n("${data_dir}/${page_path}.gz" page)
+  expect_same_file("${page}" "${PREFIX}/${page_path}")
+endforeach()
 
 expect_gzip_n("${data_dir}/${doc}/changelog.gz" changelog)
 file(READ "${changelog}" changelog)

@@ -1,6 +1,7 @@
-# The shipped programs, borven.exe and the quiet step's borven-quiet.exe,
-# carry their manifest (long-path aware, run as their caller) and a version
-# resource of project(VERSION) under their own name, read back by windres.
+# The shipped programs, borven.exe, borven-vram.exe and the quiet step's
+# borven-quiet.exe, carry their manifest (long-path aware, run as their
+# caller) and a version resource of project(VERSION) under their own name,
+# read back by windres.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 find_unzipped_zip()
 if(SKIP_WINDOWS_RESOURCES)
@@ -13,7 +14,7 @@ string(REPLACE "." "\\." version_pattern "${VERSION}")
 set(manifest_pattern
     "<ws2:longPathAware>true</ws2:longPathAware>"
     "<requestedExecutionLevel level=\"\"asInvoker\"\"")
-foreach(program IN ITEMS bin/borven libexec/borven/borven-quiet)
+foreach(program IN ITEMS bin/borven bin/borven-vram libexec/borven/borven-quiet)
   cmake_path(GET program FILENAME name)
   run_or_fail("${WINDRES}" --input "${root}/${program}.exe"
               --output "${WORK}-${name}.rc" --output-format rc)

@@ -1,0 +1,463 @@
+// borven-vram: the TIMs of each resident set read, checked together, and
+// the findings shown on standard error.
+//
+// Only the front of each TIM is read, through the parser the tool uses, and
+// every TIM is read even after one fails, so a build is told of all that is
+// wrong at once.
+#include "vram_program.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "console.h"
+#include "console_escape.h"
+#include "host_files.h"
+#include "run_options.h"
+#include "vram_check.h"
+
+namespace {
+
+constexpr char usage[] =
+    "usage: borven-vram [options] [--set=NAME] <tim>... "
+    "[--set=NAME <tim>...]...\n";
+
+constexpr char options_help[] =
+    "\nChecks the TIMs that are in VRAM together: CLUTs and images over one\n"
+    "another, over reserved areas and past VRAM's edge.\n"
+    "\nOptions (before the first TIM; -- ends them; @FILE reads arguments\n"
+    "from FILE, one a line):\n"
+    "  --help          this text\n"
+    "  --version       the version only\n"
+    "  --set=NAME      the TIMs after it form the resident set NAME; those\n"
+    "                  before any --set, the set vram\n"
+    "  --reserve=X,Y,W,H[,NAME]\n"
+    "                  an area the game keeps for itself, in 16-bit units\n"
+    "                  (a frame buffer, say); any number\n"
+    "  --vram-height=1024\n"
+    "                  VRAM of 1024 rows (2 MiB), not 512\n"
+    "  --strict        each warning is an error: exit status 1\n"
+    "  --list          a table of every TIM's rectangles on standard output\n"
+    "  --diagnostics=gnu\n"
+    "                  warnings and causes as <file>:1:1: warning: lines,\n"
+    "                  the form compilers print and IDEs read\n";
+
+// Of the tool's options, the ones that mean something here.
+constexpr const char* tool_options_taken[] = {"--help", "--version", "--strict",
+                                              "--diagnostics", "--vram-height"};
+
+bool gnu_form = false;
+
+// The command line's fault, as borven-quiet tells its own: the usage under
+// it, exit status 2.
+int refuse(const std::string& why)
+{
+  std::fflush(stdout);
+  const std::string line =
+      (gnu_form ? "borven-vram: error: " : "borven-vram: ") +
+      console_escaped(why) + "\n" + usage;
+  std::fputs(line.c_str(), stderr);
+  return 2;
+}
+
+bool starts_with(const std::string& text, const char* front)
+{
+  return text.compare(0, std::char_traits<char>::length(front), front) == 0;
+}
+
+// The whole stream, or as much of its front as `limit` asks; false when a
+// read fails.
+bool read_stream(std::FILE* stream, std::uint64_t limit, std::string& bytes)
+{
+  char chunk[64 << 10];
+  while (bytes.size() < limit) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(sizeof chunk, limit - bytes.size()));
+    const std::size_t got = std::fread(chunk, 1, want, stream);
+    bytes.append(chunk, got);
+    if (got < want) return std::ferror(stream) == 0;
+  }
+  return true;
+}
+
+// An argument file's lines: a trailing CR dropped (a list written on
+// Windows), empty lines skipped, a UTF-8 byte-order mark at its start too.
+bool read_argument_file(const std::string& path,
+                        std::vector<std::string>& lines)
+{
+  std::FILE* const stream = open_input(path.c_str());
+  if (stream == nullptr) return false;
+  std::string text;
+  const bool read = read_stream(stream, UINT64_MAX, text);
+  std::fclose(stream);
+  if (!read) {
+    note_cause(path, "cannot be read");
+    return false;
+  }
+  if (starts_with(text, "\xef\xbb\xbf")) text.erase(0, 3);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    at = end + 1;
+  }
+  return true;
+}
+
+// Every @FILE before the first "--" replaced by its lines, which are taken
+// as they stand: a "--" among them ends the expansion too, and a line that
+// starts with @ is a name.
+bool expand_argument_files(const std::vector<std::string>& args,
+                           std::vector<std::string>& expanded)
+{
+  bool ended = false;
+  for (const std::string& arg : args) {
+    if (ended || arg.size() < 2 || arg[0] != '@') {
+      ended = ended || arg == "--";
+      expanded.push_back(arg);
+      continue;
+    }
+    std::vector<std::string> lines;
+    if (!read_argument_file(arg.substr(1), lines)) return false;
+    for (const std::string& line : lines) {
+      ended = ended || line == "--";
+      expanded.push_back(line);
+    }
+  }
+  return true;
+}
+
+// A number of --reserve's: decimal digits, at most `limit`.
+bool take_number(const std::string& text, unsigned limit, std::uint16_t& to)
+{
+  if (text.empty() || text.size() > 5 ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long value = std::stoul(text);
+  if (value > limit) return false;
+  to = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+// --reserve=X,Y,W,H[,NAME]: empty, or why it cannot be taken.
+std::string take_reserve(const std::string& arg, unsigned height,
+                         reserved_area& reserved)
+{
+  const std::string value = arg.substr(arg.find('=') + 1);
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (at > value.size()) {
+      fields.emplace_back();
+      continue;
+    }
+    const std::size_t comma = value.find(',', at);
+    fields.push_back(value.substr(at, comma - at));
+    at = comma == std::string::npos ? value.size() + 1 : comma + 1;
+  }
+  const bool named = at <= value.size();
+  vram_rect& r = reserved.area;
+  if (!take_number(fields[0], vram_width, r.x) ||
+      !take_number(fields[1], height, r.y) ||
+      !take_number(fields[2], vram_width, r.w) ||
+      !take_number(fields[3], height, r.h))
+    return arg + ": needs X,Y,W,H or X,Y,W,H,NAME, in 16-bit units";
+  if (r.w == 0 || r.h == 0) return arg + ": W and H must be at least 1";
+  if (r.x + r.w > vram_width) return arg + ": ends past VRAM's width of 1024";
+  if (r.y + r.h > height)
+    return arg + ": ends past VRAM's height of " + std::to_string(height);
+  reserved.name = named ? value.substr(at) : rect_text(r);
+  if (reserved.name.empty()) return arg + ": needs a name after the comma";
+  return std::string();
+}
+
+// A set as the command line gave it.
+struct named_set {
+  std::string name;
+  std::vector<std::string> paths;
+};
+
+// Starts the set `arg` names ("--set=NAME"): empty, or why not.
+std::string start_set(const std::string& arg, std::vector<named_set>& sets)
+{
+  const std::string name = arg.substr(arg.find('=') + 1);
+  if (name.empty()) return arg + ": needs a name";
+  if (std::any_of(sets.begin(), sets.end(),
+                  [&](const named_set& set) { return set.name == name; }))
+    return arg + ": given twice";
+  sets.push_back({name, {}});
+  return std::string();
+}
+
+// The TIMs, read once each however often and however spelt they are named.
+class tim_reader {
+ public:
+  explicit tim_reader(vram_layout& layout) : layout_(layout) {}
+
+  // The TIM's index among the layout's, or none when it cannot be checked
+  // (its cause told already, once).
+  std::optional<std::size_t> index_of(const std::string& path)
+  {
+    const auto spelt = by_path_.find(path);
+    if (spelt != by_path_.end()) return spelt->second;
+    const std::optional<std::size_t> index = read(path);
+    by_path_[path] = index;
+    return index;
+  }
+
+  bool all_read() const { return all_read_; }
+
+ private:
+  std::optional<std::size_t> read(const std::string& path)
+  {
+    std::FILE* const stream = open_input(path.c_str());
+    if (stream == nullptr) return fails(path, std::string());
+    const file_identity id = identity_of(stream);
+    const auto key = std::make_tuple(id.volume, id.index);
+    if (id.known) {
+      const auto known = by_identity_.find(key);
+      if (known != by_identity_.end()) {
+        std::fclose(stream);
+        return known->second;
+      }
+    }
+    std::string bytes;
+    bool read = read_stream(stream, tim_clut_front_bytes, bytes);
+    if (read) read = read_stream(stream, vram_tim_bytes(bytes), bytes);
+    std::fclose(stream);
+    vram_tim tim;
+    const std::string cause =
+        read ? read_vram_tim(bytes, tim) : "cannot be read";
+    std::optional<std::size_t> index;
+    if (cause.empty()) {
+      tim.name = path;
+      index = layout_.tims.size();
+      layout_.tims.push_back(std::move(tim));
+    } else {
+      fails(path, cause);
+    }
+    if (id.known) by_identity_[key] = index;
+    return index;
+  }
+
+  std::optional<std::size_t> fails(const std::string& path,
+                                   const std::string& cause)
+  {
+    all_read_ = false;
+    if (!cause.empty()) note_cause(path, cause);
+    tell_noted_cause();
+    return std::nullopt;
+  }
+
+  vram_layout& layout_;
+  std::map<std::string, std::optional<std::size_t>> by_path_;
+  std::map<std::tuple<std::uint64_t, std::uint64_t>, std::optional<std::size_t>>
+      by_identity_;
+  bool all_read_ = true;
+};
+
+const char* mode_text(pixel_mode mode)
+{
+  switch (mode) {
+    case pixel_mode::bits4:
+      return "4-bit";
+    case pixel_mode::bits8:
+      return "8-bit";
+    case pixel_mode::bits16:
+      return "16-bit";
+    case pixel_mode::bits24:
+      return "24-bit";
+    case pixel_mode::mixed:
+      break;
+  }
+  return "mixed";
+}
+
+// --list: a line for each rectangle of each set, its fields apart by tabs.
+void print_table(const vram_layout& layout)
+{
+  std::string table = "set\tname\tpart\tx\ty\tw\th\tmode\n";
+  const auto row = [&](const std::string& set, const std::string& name,
+                       const char* part, const vram_rect& r, const char* mode) {
+    table += console_escaped(set) + "\t" + console_escaped(name) + "\t" + part +
+             "\t" + std::to_string(r.x) + "\t" + std::to_string(r.y) + "\t" +
+             std::to_string(r.w) + "\t" + std::to_string(r.h) + "\t" + mode +
+             "\n";
+  };
+  for (const resident_set& set : layout.sets) {
+    for (const std::size_t index : set.tims) {
+      const vram_tim& tim = layout.tims[index];
+      if (tim.clut)
+        row(set.name, tim.name, "clut", *tim.clut, mode_text(tim.mode));
+      row(set.name, tim.name, "image", tim.image, mode_text(tim.mode));
+    }
+    for (const reserved_area& reserved : layout.reserved)
+      row(set.name, reserved.name, "reserved", reserved.area, "-");
+  }
+  std::fputs(table.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// What the command line asks for, once read.
+struct vram_command {
+  run_options options;
+  bool list = false;
+  vram_layout layout;  // its height and reserved areas
+  std::vector<named_set> sets;
+};
+
+// The caller's own options of borven-vram's, in the order given: empty, or
+// why they cannot be taken.
+std::string take_own_options(const std::vector<std::string>& own,
+                             vram_command& command)
+{
+  for (const std::string& arg : own) {
+    std::string why;
+    if (arg == "--list") {
+      command.list = true;
+    } else if (starts_with(arg, "--reserve=")) {
+      reserved_area reserved;
+      why = take_reserve(arg, command.layout.height, reserved);
+      command.layout.reserved.push_back(reserved);
+    } else {
+      why = start_set(arg, command.sets);
+    }
+    if (!why.empty()) return why;
+  }
+  return std::string();
+}
+
+// The TIMs and the --set between them: empty, or why they cannot be taken.
+std::string take_sets(const parsed_command& parsed, vram_command& command)
+{
+  bool names_only = parsed.options_ended;
+  for (const std::string& arg : parsed.positional) {
+    if (names_only || !starts_with(arg, "--")) {
+      if (command.sets.empty()) command.sets.push_back({"vram", {}});
+      command.sets.back().paths.push_back(arg);
+      continue;
+    }
+    std::string why;
+    if (arg == "--")
+      names_only = true;
+    else if (starts_with(arg, "--set="))
+      why = start_set(arg, command.sets);
+    else if (arg == "--set")
+      why = arg + ": needs a value";
+    else
+      why = arg + ": options go before the first TIM";
+    if (!why.empty()) return why;
+  }
+  return std::string();
+}
+
+// Reads `args` into `command`: none when there is a check to run; otherwise
+// the exit status, what the run had to say already said.
+std::optional<int> read_command(const std::vector<std::string>& args,
+                                vram_command& command)
+{
+  std::vector<std::string> expanded;
+  if (!expand_argument_files(args, expanded)) {
+    tell_noted_cause();
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  std::vector<std::string> own;
+  const parsed_command parsed =
+      parse_command(expanded, {"--set=", "--reserve=", "--list"}, &own);
+  command.options = parsed.options;
+  gnu_form = parsed.options.diagnostics == diagnostics_form::gnu;
+  use_diagnostics(parsed.options.diagnostics);
+  if (!parsed.error.empty()) return refuse(parsed.error);
+  // The tool's options that shape its header mean nothing here.
+  for (const std::string& option : parsed.tool_options) {
+    const std::string name = option.substr(0, option.find('='));
+    if (std::find(std::begin(tool_options_taken), std::end(tool_options_taken),
+                  name) == std::end(tool_options_taken))
+      return refuse(name + ": unknown option");
+  }
+  if (parsed.options.help) {
+    std::fputs(usage, stdout);
+    std::fputs(options_help, stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::fputs("borven-vram " BORVEN_VERSION "\n", stdout);
+    return 0;
+  }
+  command.layout.height = parsed.options.vram_height;
+  std::string why = take_own_options(own, command);
+  if (why.empty()) why = take_sets(parsed, command);
+  if (!why.empty()) return refuse(why);
+  const bool any_tim =
+      std::any_of(command.sets.begin(), command.sets.end(),
+                  [](const named_set& set) { return !set.paths.empty(); });
+  if (!any_tim) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  return std::nullopt;
+}
+
+// Each warning of every set, a pair that two sets share shown once; true
+// when there was one.
+bool tell_findings(const vram_layout& layout, bool strict)
+{
+  std::set<std::pair<std::string, std::string>> shown;
+  for (const resident_set& set : layout.sets)
+    for (const vram_finding& finding : set.findings) {
+      if (!finding.warning) continue;
+      const std::string& path = layout.tims[finding.subject.index].name;
+      std::string text = finding_text(layout, finding);
+      if (!shown.emplace(path, text).second) continue;
+      if (strict)
+        tell_error(path, text);
+      else
+        warn(path, text);
+    }
+  return !shown.empty();
+}
+
+}  // namespace
+
+int run_vram(const std::vector<std::string>& args)
+{
+  use_program_name("borven-vram");
+  // Told before the lists are read, so a list that cannot be read is told
+  // in the form asked for on the command line.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--diagnostics=gnu") use_diagnostics(diagnostics_form::gnu);
+  }
+  vram_command command;
+  const std::optional<int> answered = read_command(args, command);
+  if (answered) return *answered;
+
+  vram_layout& layout = command.layout;
+  tim_reader reader(layout);
+  for (const named_set& given : command.sets) {
+    resident_set set;
+    set.name = given.name;
+    for (const std::string& path : given.paths) {
+      const std::optional<std::size_t> index = reader.index_of(path);
+      if (index &&
+          std::find(set.tims.begin(), set.tims.end(), *index) == set.tims.end())
+        set.tims.push_back(*index);
+    }
+    layout.sets.push_back(set);
+  }
+  const vram_layout checked = check_vram(std::move(layout));
+  if (command.list) print_table(checked);
+  const bool warned = tell_findings(checked, command.options.strict);
+  return reader.all_read() && !(command.options.strict && warned) ? 0 : 1;
+}
