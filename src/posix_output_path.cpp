@@ -207,7 +207,8 @@ resolved_output resolve_output(std::string path)
   resolved_output result;
   for (int hop = 0;; ++hop) {
     struct stat info {};
-    const bool exists = ::lstat(path.c_str(), &info) == 0;
+    bool fixed = false;
+    const bool exists = stat_name(AT_FDCWD, path.c_str(), info, fixed) == 0;
     if (!exists && errno != ENOENT) {
       result.cause = std::strerror(errno);
       return result;
@@ -221,7 +222,7 @@ resolved_output resolve_output(std::string path)
           std::strerror(errno);
       return result;
     }
-    if (is_link && link_is_protected(directory, info, ::geteuid())) {
+    if (is_link && link_is_protected(directory, info, effective_user())) {
       result.cause =
           "fs.protected_symlinks refuses to follow another user's link in a "
           "sticky directory";
@@ -231,6 +232,9 @@ resolved_output resolve_output(std::string path)
     if (result.descriptor >= 0 || !is_link) {
       result.ok = true;
       result.path = path;
+      result.found = exists && result.descriptor < 0;
+      if (result.found) result.status = info;
+      result.fixed = result.found && fixed;
       return result;
     }
     if (is_magic_link(path, directory)) return resolve_magic_link(path);
@@ -406,5 +410,13 @@ bool may_override_sticky()
   if (::syscall(SYS_capget, &header, data) == 0)
     return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
 #endif
-  return ::geteuid() == 0;
+  return effective_user() == 0;
+}
+
+// The tool never changes its user, and each of the checks that needs it
+// would otherwise ask again.
+uid_t effective_user()
+{
+  static const uid_t user = ::geteuid();
+  return user;
 }
