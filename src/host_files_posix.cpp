@@ -354,15 +354,17 @@ std::FILE* open_magic_link(pending_output& out, const resolved_output& link)
 // of its own, whose close is checked before publishing while new_fd stays
 // for the name: that one open also shows the file can be named through
 // /proc at the end, and fopen asks nothing more, where fdopen reads the
-// descriptor's flags. Before the mode is set, so the owner may open it; a
-// umask that denies the owner writing still leaves a copy of the descriptor.
+// descriptor's flags. "r+", as "w" would truncate, which on ext4 marks the
+// file for writing back at its close. Before the mode is set, so the owner
+// may open it; a umask that denies the owner reading or writing still
+// leaves a copy of the descriptor.
 std::FILE* create_unnamed(pending_output& out, mode_t mode)
 {
 #ifdef O_TMPFILE
   const int fd =
       ::openat(out.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) return nullptr;
-  std::FILE* stream = std::fopen(descriptor_path(fd).c_str(), "wbe");
+  std::FILE* stream = std::fopen(descriptor_path(fd).c_str(), "r+be");
   if (stream == nullptr && errno == EACCES) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     stream = copy < 0 ? nullptr : ::fdopen(copy, "wb");
