@@ -197,6 +197,23 @@ resolved_output resolve_magic_link(const std::string& path)
   return result;
 }
 
+// Where a chain ends: one of the process's own descriptors, or `path` with
+// what its last look saw, where something is there (`found`).
+resolved_output end_of_chain(const std::string& path, int descriptor,
+                             bool found, const struct stat& seen, bool fixed)
+{
+  resolved_output result;
+  result.ok = true;
+  result.descriptor = descriptor;
+  result.path = path;
+  if (descriptor < 0 && found) {
+    result.found = true;
+    result.status = seen;
+    result.fixed = fixed;
+  }
+  return result;
+}
+
 }  // namespace
 
 // By name, so a link stays a link and the text lands in its target, even in
@@ -228,15 +245,9 @@ resolved_output resolve_output(std::string path)
           "sticky directory";
       return result;
     }
-    result.descriptor = own_descriptor(path, is_link);
-    if (result.descriptor >= 0 || !is_link) {
-      result.ok = true;
-      result.path = path;
-      result.found = exists && result.descriptor < 0;
-      if (result.found) result.status = info;
-      result.fixed = result.found && fixed;
-      return result;
-    }
+    const int descriptor = own_descriptor(path, is_link);
+    if (descriptor >= 0 || !is_link)
+      return end_of_chain(path, descriptor, exists, info, fixed);
     if (is_magic_link(path, directory)) return resolve_magic_link(path);
     std::string link;
     if (hop == max_link_hops) {
