@@ -19,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -31,7 +32,24 @@ struct command {
   std::string output;     // removed before each run, when set
   bool settle = false;    // and dirty pages written out first
   std::string cwd = ".";  // for the floors that name files relatively
+  // Copied over `output` (then a full path) before each run, when set: an
+  // old file whose text differs from the new one, made afresh as a build's
+  // edit would.
+  std::string reset_from{};
 };
+
+// Writes the whole of `from` to `to`, replacing what was there.
+void copy_file(const std::string& from, const std::string& to)
+{
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  if (!in || !out) {
+    std::fprintf(stderr, "bench: cannot copy %s to %s\n", from.c_str(),
+                 to.c_str());
+    std::exit(2);
+  }
+}
 
 // One run, timed from spawn to reaped exit; a failed run stops the benchmark.
 double run_once(const command& cmd)
@@ -40,7 +58,10 @@ double run_once(const command& cmd)
   for (const auto& arg : cmd.argv)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  if (!cmd.output.empty()) unlink(cmd.output.c_str());
+  if (!cmd.reset_from.empty())
+    copy_file(cmd.reset_from, cmd.output);
+  else if (!cmd.output.empty())
+    unlink(cmd.output.c_str());
   if (cmd.settle) sync();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -188,9 +209,11 @@ void row(const std::string& target, const std::string& borven_figure,
               ratio_text.c_str(), spread_text.c_str(), goal, result);
 }
 
-void header()
+// A table's head; `what` names its first column, and so the table.
+void header(const char* what)
 {
-  row("target", "borven", "reference", "ratio", "spread", "goal", "result");
+  std::printf("\n");
+  row(what, "time", "reference", "ratio", "spread", "goal", "result");
   std::printf("|%s|%s|%s|%s|%s|%s|--------|\n", std::string(32, '-').c_str(),
               std::string(13, '-').c_str(), std::string(36, '-').c_str(),
               std::string(9, '-').c_str(), std::string(11, '-').c_str(),
@@ -215,14 +238,14 @@ void at_most(const std::string& target, const std::vector<double>& borven,
     miss_reasons.push_back("MISS " + target + ": " + why_a_miss);
 }
 
-// A row that shows where a floor stands, with no goal of its own.
-void shown(const std::string& what, const std::vector<double>& floor,
+// A row with no goal of its own: where a floor or a peer stands.
+void shown(const std::string& what, const std::vector<double>& times,
            const std::string& reference_name,
-           const std::vector<double>& reference)
+           const std::vector<double>& reference, const char* kind)
 {
-  const ratio r = ratio_of(floor, reference);
-  row(what, ms(median(floor)), reference_name + " " + ms(median(reference)),
-      format("%.2f", r.median), spread(r), "-", "floor");
+  const ratio r = ratio_of(times, reference);
+  row(what, ms(median(times)), reference_name + " " + ms(median(reference)),
+      format("%.2f", r.median), spread(r), "-", kind);
 }
 
 // Where big.tim's CLUT entries lie: after the file's 8-byte header and the
@@ -231,14 +254,17 @@ constexpr long clut_entries_offset = 8 + 12;
 constexpr long long big_clut_bytes = 64LL << 20;
 
 struct tools {
-  std::string borven, quiet, xxd, cat, writer, write_only, format_free, work;
+  std::string borven, quiet, xxd, cat, writer, write_only, format_free, noop,
+      work;
 };
 
 int targets(const tools& t)
 {
   const std::string w = t.work;
-  // Per call: a 16-entry CLUT to a file that is not there, and over one that
-  // is; the floors do the same with no work between reading and writing.
+  // Per call: a 16-entry CLUT to a file that is not there, over one that
+  // holds the same text already (the run before made it), and over one that
+  // holds other text, written afresh before each run; the floors do the same
+  // with no work between reading and writing.
   const command absent{{t.borven, w + "/small.tim", w + "/absent.h", "pal"},
                        "/dev/null",
                        w + "/absent.h"};
@@ -256,6 +282,23 @@ int targets(const tools& t)
       "",
       false,
       w};
+  const command different{
+      {t.borven, w + "/small.tim", w + "/different.h", "pal"},
+      "/dev/null",
+      w + "/different.h",
+      false,
+      ".",
+      w + "/other.h"};
+  const command writer_different{
+      {t.writer, w + "/small.tim", "different-floor.h", "rename"},
+      "/dev/null",
+      w + "/different-floor.h",
+      false,
+      w,
+      w + "/other.h"};
+  // Process start alone: a static program, as the tool and the floors are,
+  // and a dynamically linked one, a peer.
+  const command noop{{t.noop}, "/dev/null", ""};
   const command true_cmd{{"/bin/true"}, "/dev/null", ""};
   // The CMake helper's quiet step around the same call: to a header that is
   // not there, over one whose text stays the same (compared, left alone),
@@ -278,15 +321,25 @@ int targets(const tools& t)
        w + "/small.tim", w + "/modern-existing.h", "pal"},
       "/dev/null",
       ""};
+  // The other text: the same CLUT under another label.
+  run_once({{t.borven, w + "/small.tim", w + "/other.h", "other"},
+            "/dev/null",
+            w + "/other.h"});
   run_once(existing);
   run_once(writer_existing);
   run_once(quiet_existing);
   run_once(quiet_always);
   run_once(modern_existing);
   const auto calls =
-      rounds_of({absent, writer_absent, existing, writer_existing, true_cmd,
-                 quiet_absent, quiet_existing, quiet_always, modern_existing},
+      rounds_of({absent, writer_absent, existing, writer_existing, different,
+                 writer_different, noop, true_cmd, quiet_absent, quiet_existing,
+                 quiet_always, modern_existing},
                 51, 30);
+  const auto& [c_absent, c_writer_absent, c_existing, c_writer_existing,
+               c_different, c_writer_different, c_noop, c_true, c_quiet_absent,
+               c_quiet_existing, c_quiet_always, c_modern] =
+      std::tie(calls[0], calls[1], calls[2], calls[3], calls[4], calls[5],
+               calls[6], calls[7], calls[8], calls[9], calls[10], calls[11]);
 
   // 64 MiB of CLUT: to a file, each run starting from the same state (its
   // output removed, dirty pages written out), and to /dev/null.
@@ -302,11 +355,17 @@ int targets(const tools& t)
   if (stat((w + "/cat-input.h").c_str(), &text_info) != 0) return 2;
   const command cat_file{
       {t.cat, w + "/cat-input.h"}, w + "/copy.h", w + "/copy.h", true};
-  const command write_only{{t.write_only, std::to_string(text_info.st_size)},
-                           w + "/pieces.h",
-                           w + "/pieces.h",
-                           true};
-  const auto to_file = rounds_of({big_file, cat_file, write_only}, 11, 1);
+  // The floor writes as many bytes, with the room set aside first and the
+  // cut at the end that the tool makes for a text this large.
+  const std::string text_size = std::to_string(text_info.st_size);
+  const command write_reserved{{t.write_only, text_size, "reserve"},
+                               w + "/pieces.h",
+                               w + "/pieces.h",
+                               true};
+  const command write_only{
+      {t.write_only, text_size}, w + "/bare.h", w + "/bare.h", true};
+  const auto to_file =
+      rounds_of({big_file, write_reserved, cat_file, write_only}, 11, 1);
 
   // The floor and xxd read the CLUT entries inside big.tim itself: a copy
   // written another way sits in the page cache in other pages (single 4 KiB
@@ -334,45 +393,68 @@ int targets(const tools& t)
     big_rss = std::max(big_rss, peak_rss_kib(big_file));
   }
 
-  header();
   // The floor checks nothing; the tool's checks before it reads the input
   // are system calls the floor does not make (bench/run counts them).
   const char* checks =
       "the tool's checks before the input (the same-file check, the "
       "shared-directory rules, the write check, the new file given the old "
       "one's mode and attributes, the TIM check) are system calls the floor "
-      "does not make; each costs microseconds on this machine";
-  at_most("per call, header absent", calls[0], "atomic writer, link", calls[1],
-          1.00, checks);
-  at_most("per call, header existing", calls[2], "atomic writer, rename",
-          calls[3], 1.05, checks);
-  at_most("per call, modern form", calls[8], "borven, existing", calls[2],
-          1.05);
-  at_most("quiet step, header absent", calls[5], "borven, header absent",
-          calls[0], 1.10);
-  at_most("quiet step, header unchanged", calls[6], "borven, existing",
-          calls[2], 1.10);
-  at_most("quiet step, always written", calls[7], "borven, existing", calls[2],
-          1.10);
-  at_most("64 MiB to a file", to_file[0], "cat, same size", to_file[1], 1.35);
+      "does not make, and its static start is larger than the floor's";
+  header("against a floor");
+  at_most("per call, header absent", c_absent, "atomic writer, link",
+          c_writer_absent, 1.00, checks);
+  at_most("per call, existing, identical", c_existing, "atomic writer, rename",
+          c_writer_existing, 1.05, checks);
+  at_most("per call, existing, different", c_different, "atomic writer, rename",
+          c_writer_different, 1.05, checks);
+  at_most("64 MiB to a file", to_file[0], "1 MiB writes, reserved", to_file[1],
+          1.35);
   at_most("64 MiB to /dev/null", to_null[0], "formatting-free loop", to_null[1],
           1.25);
-  const ratio x = ratio_of(vs_xxd[1], vs_xxd[0]);
-  row("64 MiB, faster than xxd -i", ms(median(vs_xxd[0])),
-      "xxd -i " + ms(median(vs_xxd[1])), format("%.1f x", x.median), spread(x),
-      ">= 20 x", x.median >= 20 ? "PASS" : "MISS");
   const long growth = big_rss - small_rss;
   row("peak memory, 64 MiB CLUT",
       format("%.0f KiB", static_cast<double>(big_rss)),
       "16 entries " + format("%.0f KiB", static_cast<double>(small_rss)),
       format("%+.0f K", static_cast<double>(growth)), "-", "<= 256 K",
       growth <= 256 ? "PASS" : "MISS");
-  shown("floor: atomic writer, link", calls[1], "/bin/true", calls[4]);
-  shown("floor: atomic writer, rename", calls[3], "/bin/true", calls[4]);
-  shown("floor: 1 MiB writes, same size", to_file[2], "cat, same size",
-        to_file[1]);
-  shown("borven per call, header absent", calls[0], "/bin/true", calls[4]);
-  shown("borven per call, existing", calls[2], "/bin/true", calls[4]);
+
+  // Goals of the tool's own: the same call in another form or through the
+  // quiet step, against the plain call.
+  header("against the tool's own call");
+  at_most("modern form, existing", c_modern, "borven, existing", c_existing,
+          1.05);
+  at_most("quiet step, header absent", c_quiet_absent, "borven, header absent",
+          c_absent, 1.10);
+  at_most("quiet step, header unchanged", c_quiet_existing, "borven, existing",
+          c_existing, 1.10);
+  at_most("quiet step, always written", c_quiet_always, "borven, existing",
+          c_existing, 1.10);
+
+  // Where the floors and the tool stand over process start alone.
+  header("against a static no-op");
+  shown("atomic writer, link", c_writer_absent, "static no-op", c_noop,
+        "floor");
+  shown("atomic writer, rename", c_writer_existing, "static no-op", c_noop,
+        "floor");
+  shown("borven, header absent", c_absent, "static no-op", c_noop, "floor");
+  shown("borven, existing, identical", c_existing, "static no-op", c_noop,
+        "floor");
+  shown("borven, existing, different", c_different, "static no-op", c_noop,
+        "floor");
+  shown("1 MiB writes, reserved", to_file[1], "1 MiB writes, not", to_file[3],
+        "floor");
+
+  // Ordinary commands doing a like job: for scale, not as floors.
+  header("against a peer");
+  shown("/bin/true (dynamic)", c_true, "static no-op", c_noop, "peer");
+  shown("borven per call, header absent", c_absent, "/bin/true", c_true,
+        "peer");
+  shown("borven per call, existing", c_existing, "/bin/true", c_true, "peer");
+  shown("64 MiB to a file", to_file[0], "cat, same size", to_file[2], "peer");
+  const ratio x = ratio_of(vs_xxd[1], vs_xxd[0]);
+  row("64 MiB, faster than xxd -i", ms(median(vs_xxd[0])),
+      "xxd -i " + ms(median(vs_xxd[1])), format("%.1f x", x.median), spread(x),
+      ">= 20 x", x.median >= 20 ? "PASS" : "MISS");
   if (!miss_reasons.empty()) std::printf("\n");
   for (const std::string& reason : miss_reasons)
     std::printf("%s\n", reason.c_str());
@@ -430,16 +512,16 @@ int main(int argc, char** argv)
 {
   const bool scale = argc > 1 && std::strcmp(argv[1], "--scaling") == 0;
   const int first = scale ? 2 : 1;
-  if (argc < first + 8) {
+  if (argc < first + 9) {
     std::fputs(
         "usage: bench [--scaling] <borven> <borven-quiet> <xxd> <cat> "
-        "<atomic-writer> <write-only> <format-free> <work-dir> "
+        "<atomic-writer> <write-only> <format-free> <no-op> <work-dir> "
         "[<tim> <bytes> file|null]...\n",
         stderr);
     return 2;
   }
   const tools t{argv[first],     argv[first + 1], argv[first + 2],
                 argv[first + 3], argv[first + 4], argv[first + 5],
-                argv[first + 6], argv[first + 7]};
-  return scale ? scaling(t, argc - first - 8, argv + first + 8) : targets(t);
+                argv[first + 6], argv[first + 7], argv[first + 8]};
+  return scale ? scaling(t, argc - first - 9, argv + first + 9) : targets(t);
 }

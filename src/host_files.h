@@ -11,7 +11,8 @@
 /// a build step whose build tool looks at the time stamp again. Before a run.
 void keep_identical_output();
 /// Hands the host each piece of text as it goes to the output, in order,
-/// for keep_identical_output's comparison with the old file.
+/// for keep_identical_output's comparison with the old file and the length
+/// a new file given room is cut back to.
 void compare_output_text(const char* text, std::size_t size);
 /// Sets up the process for a run, before anything is written.
 void prepare_run();

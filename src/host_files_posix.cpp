@@ -51,8 +51,9 @@ struct pending_output {
   // Room to set aside once a named temporary is made.
   std::uint64_t reservation = 0;
   // Room was asked for in the new file, which may then be longer than its
-  // text until publishing cuts it back.
+  // text until publishing cuts it back, to the length counted here.
   bool reserved = false;
+  std::uint64_t text_bytes = 0;
   // The new file, open for reading and writing past the stream's close:
   // where the system allows it has no name and gets one only when complete
   // (then even SIGKILL, which no handler sees, leaves nothing behind), and
@@ -84,6 +85,22 @@ std::string_view front_text()
 }
 int input_fd = -1;
 struct stat input_info {};
+
+// The output path as this run resolved it: the same-file check and
+// open_output share the one resolution, so each link of the chain, and the
+// name at its end, is asked about once.
+std::string resolved_name;
+bool path_resolved = false;
+resolved_output resolved_path;
+const resolved_output& output_path(const char* path)
+{
+  if (!path_resolved || resolved_name != path) {
+    resolved_path = resolve_output(path);
+    resolved_name = path;
+    path_resolved = true;
+  }
+  return resolved_path;
+}
 
 // The write end of one of the process's own descriptors, dup'ed so that
 // closing the output leaves it to its owner; never reopened or truncated.
@@ -172,17 +189,29 @@ const char* rename_refusal(const directory_facts& directory,
 
 // One look at the target. Every refusal the system would give later, at the
 // rename or at a shell's `>`, is given here, before the input is read.
+// `by_path`: the look that resolved the path, taken for this one rather than
+// asking about the name again; what it saw is held to the file opened next
+// (read_attributes, stream_in_place), and a mismatch looks again.
 target_kind look_at_target(pending_output& out,
                            const directory_facts& directory, bool seen,
-                           struct stat& info)
+                           struct stat& info,
+                           const resolved_output* by_path = nullptr)
 {
   const char* const name = out.name.c_str();
   bool fixed = false;
-  if (stat_name(out.directory, name, info, fixed) != 0) {
+  bool found = true;
+  if (by_path != nullptr) {
+    found = by_path->found;
+    info = by_path->status;
+    fixed = by_path->fixed;
+  } else if (stat_name(out.directory, name, info, fixed) != 0) {
     if (errno != ENOENT) {
       note_system_cause(out_name, errno);
       return target_kind::unusable;
     }
+    found = false;
+  }
+  if (!found) {
     if (seen) return target_kind::vanished;
     // Nothing can be added to an immutable directory.
     if (!directory.immutable) return target_kind::missing;
@@ -193,7 +222,7 @@ target_kind look_at_target(pending_output& out,
     note_cause(out_name, "was made a symbolic link meanwhile");
     return target_kind::unusable;
   }
-  const uid_t caller = ::geteuid();
+  const uid_t caller = effective_user();
   if (open_is_protected(directory.info, info, caller)) {
     note_cause(out_name, protection_cause(info));
     return target_kind::unusable;
@@ -233,9 +262,10 @@ target_kind look_at_target(pending_output& out,
 
 // Opens the target's directory into `out` and says what stands at the
 // target; `info` gets the file's status when one is there.
-target_kind inspect_target(pending_output& out, const std::string& path,
+target_kind inspect_target(pending_output& out, const resolved_output& target,
                            struct stat& info)
 {
+  const std::string& path = target.path;
   out.name = name_of(path);
   if (out.name.empty()) {  // "dir/"
     note_cause(out_name, "ends in a slash, so it names a directory");
@@ -266,7 +296,8 @@ target_kind inspect_target(pending_output& out, const std::string& path,
   // published over the old file's. Missing after every look, it is gone (a
   // clean removed it), and the run makes it anew as a shell would.
   for (int look = 0; look < max_looks; ++look) {
-    const target_kind kind = look_at_target(out, directory, look > 0, info);
+    const target_kind kind = look_at_target(out, directory, look > 0, info,
+                                            look == 0 ? &target : nullptr);
     if (kind != target_kind::vanished) return kind;
     pause_a_moment();
   }
@@ -317,22 +348,38 @@ std::FILE* open_magic_link(pending_output& out, const resolved_output& link)
   return stream_in_place(out, fd, link.magic_target);
 }
 
-// A file without a name in the target's directory, or -1 where the system or
-// the file system has none; naming it later goes through /proc.
-int create_unnamed(pending_output& out, mode_t mode)
+// A file without a name in the target's directory, kept in out.new_fd, and
+// a stream on it; null where the system or the file system has none, or
+// /proc is missing. Opened again through /proc, the stream has a descriptor
+// of its own, whose close is checked before publishing while new_fd stays
+// for the name: that one open also shows the file can be named through
+// /proc at the end, and fopen asks nothing more, where fdopen reads the
+// descriptor's flags. "r+", as "w" would truncate, which on ext4 marks the
+// file for writing back at its close. Before the mode is set, so the owner
+// may open it; a umask that denies the owner reading or writing still
+// leaves a copy of the descriptor.
+std::FILE* create_unnamed(pending_output& out, mode_t mode)
 {
 #ifdef O_TMPFILE
-  if (!can_name_descriptors()) return -1;
   const int fd =
       ::openat(out.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-  if (fd < 0) return -1;
-  out.new_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (out.new_fd >= 0) return fd;
+  if (fd < 0) return nullptr;
+  std::FILE* stream = std::fopen(descriptor_path(fd).c_str(), "r+be");
+  if (stream == nullptr && errno == EACCES) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    stream = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+    if (copy >= 0 && stream == nullptr) ::close(copy);
+  }
+  if (stream != nullptr) {
+    out.new_fd = fd;
+    return stream;
+  }
   ::close(fd);
 #else
+  (void)out;
   (void)mode;
 #endif
-  return -1;
+  return nullptr;
 }
 
 // Drops the unpublished file: an unnamed one goes with its last descriptor,
@@ -385,8 +432,8 @@ std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
 {
   out.replaces = old != nullptr;
   if (old != nullptr) out.old = *old;
-  const int fd = create_unnamed(out, out.replaces ? 0600 : 0666);
-  if (fd < 0) {
+  std::FILE* stream = create_unnamed(out, out.replaces ? 0600 : 0666);
+  if (stream == nullptr) {
     const int probe = make_named_temp(out);
     if (probe < 0) return nullptr;
     ::close(probe);
@@ -395,16 +442,11 @@ std::FILE* prepare_replacement(pending_output& out, const struct stat* old)
     return placeholder_stream();
   }
   out.kind = output_kind::unnamed;
-  std::FILE* stream = nullptr;
-  if (!out.replaces || keep_attributes(fd, out.old, out.attributes)) {
-    stream = ::fdopen(fd, "wb");
-    if (stream == nullptr) note_system_cause(out_name, errno);
-  }
-  if (stream == nullptr) {
-    ::close(fd);
-    drop_replacement(out);
-  }
-  return stream;
+  if (!out.replaces || keep_attributes(out.new_fd, out.old, out.attributes))
+    return stream;
+  std::fclose(stream);
+  drop_replacement(out);
+  return nullptr;
 }
 
 // Sets room aside for `size` bytes, an upper bound on the text, and grows
@@ -432,13 +474,12 @@ void reserve_room(pending_output& out, int fd, std::uint64_t size)
 
 // A new file given room is cut to the text written before it is published:
 // a file with the room's zeros after its text must never be. The stream
-// wrote from the start, unbuffered, through the same open file as new_fd,
-// so the shared offset is the text's length.
+// wrote from the start, and every piece it wrote was counted.
 bool cut_to_text(const pending_output& out)
 {
   if (!out.reserved) return true;
-  const off_t written = ::lseek(out.new_fd, 0, SEEK_CUR);
-  if (written >= 0 && ::ftruncate(out.new_fd, written) == 0) return true;
+  if (::ftruncate(out.new_fd, static_cast<off_t>(out.text_bytes)) == 0)
+    return true;
   note_system_cause(out_name, "the new file cannot be cut to its text", errno);
   return false;
 }
@@ -661,6 +702,7 @@ void keep_identical_output() { keep_identical = true; }
 
 void compare_output_text(const char* text, std::size_t size)
 {
+  output.text_bytes += size;
   // The quiet step's comparison, and a raw output's, whose old file is a
   // TIM to protect only when it does not hold the new bytes already.
   if ((!keep_identical && !whole_tim_front) || !output.replaces ||
@@ -720,13 +762,23 @@ std::FILE* open_input(const char* path)
   return stream;
 }
 
+// The end of the path's chain, as open_output will take it: a link's own
+// status is never the one compared.
 bool is_input_file(const char* path)
 {
-  struct stat path_info {};
-  return input_fd >= 0 && S_ISREG(input_info.st_mode) &&
-         ::stat(path, &path_info) == 0 &&
-         input_info.st_dev == path_info.st_dev &&
-         input_info.st_ino == path_info.st_ino;
+  if (input_fd < 0 || !S_ISREG(input_info.st_mode)) return false;
+  const resolved_output& target = output_path(path);
+  struct stat info {};
+  if (target.descriptor >= 0) {
+    if (::fstat(target.descriptor, &info) != 0) return false;
+  } else if (target.magic_target.st_ino != 0) {
+    info = target.magic_target;  // also where the link is refused
+  } else if (target.found) {
+    info = target.status;
+  } else {
+    return false;
+  }
+  return input_info.st_dev == info.st_dev && input_info.st_ino == info.st_ino;
 }
 
 file_identity identity_of(std::FILE* stream)
@@ -756,7 +808,7 @@ std::FILE* open_output(const char* path)
     note_cause(path, "an empty name names no file");
     return nullptr;
   }
-  const resolved_output resolved = resolve_output(path);
+  const resolved_output& resolved = output_path(path);
   if (!resolved.ok) {
     note_cause(path, resolved.cause);
     return nullptr;
@@ -780,7 +832,7 @@ std::FILE* open_output(const char* path)
     return open_magic_link(output, resolved);
   }
   struct stat info {};
-  switch (inspect_target(output, resolved.path, info)) {
+  switch (inspect_target(output, resolved, info)) {
     case target_kind::unusable:
     case target_kind::vanished:
       return nullptr;

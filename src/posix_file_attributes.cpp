@@ -248,7 +248,7 @@ bool keep_attributes(int fd, const struct stat& old,
   mode_t wanted = old.st_mode & 07777 & ~mode_t{S_ISUID};
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
     // Changing the owner may clear the set-id bits: the mode comes after.
-    if (::geteuid() == 0) {
+    if (effective_user() == 0) {
       if (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fstat(fd, &now) != 0) {
         note_system_cause(out_name,
                           "the new file cannot keep the old file's owner and "
@@ -274,7 +274,7 @@ bool keep_attributes(int fd, const struct stat& old,
   // Outside the file's group a user cannot set its set-group-ID bit (the
   // kernel drops it in fchmod), even where the group came with a
   // set-group-ID directory: the group and its bits stay, that bit does not.
-  if (::geteuid() != 0 && (wanted & S_ISGID) != 0 && !in_group(now.st_gid))
+  if (effective_user() != 0 && (wanted & S_ISGID) != 0 && !in_group(now.st_gid))
     wanted &= ~mode_t{S_ISGID};
   // The file was made for its owner alone; with an ACL coming, the group's
   // and others' bits are the ACL's to give, after the mode (a mode set after

@@ -197,6 +197,23 @@ resolved_output resolve_magic_link(const std::string& path)
   return result;
 }
 
+// Where a chain ends: one of the process's own descriptors, or `path` with
+// what its last look saw, where something is there (`found`).
+resolved_output end_of_chain(const std::string& path, int descriptor,
+                             bool found, const struct stat& seen, bool fixed)
+{
+  resolved_output result;
+  result.ok = true;
+  result.descriptor = descriptor;
+  result.path = path;
+  if (descriptor < 0 && found) {
+    result.found = true;
+    result.status = seen;
+    result.fixed = fixed;
+  }
+  return result;
+}
+
 }  // namespace
 
 // By name, so a link stays a link and the text lands in its target, even in
@@ -207,7 +224,8 @@ resolved_output resolve_output(std::string path)
   resolved_output result;
   for (int hop = 0;; ++hop) {
     struct stat info {};
-    const bool exists = ::lstat(path.c_str(), &info) == 0;
+    bool fixed = false;
+    const bool exists = stat_name(AT_FDCWD, path.c_str(), info, fixed) == 0;
     if (!exists && errno != ENOENT) {
       result.cause = std::strerror(errno);
       return result;
@@ -221,18 +239,15 @@ resolved_output resolve_output(std::string path)
           std::strerror(errno);
       return result;
     }
-    if (is_link && link_is_protected(directory, info, ::geteuid())) {
+    if (is_link && link_is_protected(directory, info, effective_user())) {
       result.cause =
           "fs.protected_symlinks refuses to follow another user's link in a "
           "sticky directory";
       return result;
     }
-    result.descriptor = own_descriptor(path, is_link);
-    if (result.descriptor >= 0 || !is_link) {
-      result.ok = true;
-      result.path = path;
-      return result;
-    }
+    const int descriptor = own_descriptor(path, is_link);
+    if (descriptor >= 0 || !is_link)
+      return end_of_chain(path, descriptor, exists, info, fixed);
     if (is_magic_link(path, directory)) return resolve_magic_link(path);
     std::string link;
     if (hop == max_link_hops) {
@@ -406,5 +421,13 @@ bool may_override_sticky()
   if (::syscall(SYS_capget, &header, data) == 0)
     return (data[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
 #endif
-  return ::geteuid() == 0;
+  return effective_user() == 0;
+}
+
+// The tool never changes its user, and each of the checks that needs it
+// would otherwise ask again.
+uid_t effective_user()
+{
+  static const uid_t user = ::geteuid();
+  return user;
 }

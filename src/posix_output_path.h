@@ -37,6 +37,12 @@ struct resolved_output {
   /// opening `path` itself, as the kernel resolves it.
   bool magic = false;
   struct stat magic_target {};  // what the kernel found there
+  /// Otherwise, what stands at `path` as the last look of the chain saw it,
+  /// a link not followed: whether anything does, its status and whether it
+  /// is append-only or immutable. The first look at the target is this one.
+  bool found = false;
+  struct stat status {};
+  bool fixed = false;
 };
 /// Follows the links of `path` by name, to a target that need not exist;
 /// refuses a link the kernel would not follow (link_is_protected).
@@ -65,6 +71,8 @@ bool sticky_keeps(const struct stat& directory, const struct stat& file,
                   uid_t caller);
 /// True where the process may rename over what sticky_keeps keeps.
 bool may_override_sticky();
+/// The process's effective user, asked of the system once per run.
+uid_t effective_user();
 
 /// An output directory's mode and owner, and the flags that refuse changes.
 struct directory_facts {

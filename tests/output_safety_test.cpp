@@ -33,6 +33,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1741,6 +1742,101 @@ TEST_F(TracedTest, LinkThatCannotBeReadIsNeverReplaced)
       EXPECT_EQ(run.out, banner_text + no_output_line);
       EXPECT_EQ(as_text(read_file(work / "a.h")), previous_text);
     }
+  }
+}
+
+// --- the system calls of one call ------------------------------------------
+
+// Where the lists are written, and whether this build is the one they are
+// written for: a dynamic or sanitized tool starts with calls of its own.
+const std::string performance_doc = BORVEN_PERFORMANCE_DOC;
+constexpr bool listed_build = BORVEN_LISTED_BUILD != 0;
+
+// The calls that doc/performance.md's fenced block `tag` lists, in order:
+// the first word of each line, the promise it serves after it.
+std::vector<std::string> listed_calls(const std::string& tag)
+{
+  std::istringstream doc(as_text(read_file(performance_doc)));
+  std::vector<std::string> calls;
+  bool inside = false;
+  for (std::string line; std::getline(doc, line);) {
+    if (!inside) {
+      inside = line == "```" + tag;
+      continue;
+    }
+    if (line == "```") break;
+    std::istringstream words(line);
+    std::string name;
+    if (words >> name) calls.push_back(name);
+  }
+  return calls;
+}
+
+// The names of the calls in a log of `strace -f`, in order: each line is
+// "<pid>  <name>(<arguments>) = <result>", the pid padded with spaces; a
+// signal's or an exit's is none.
+std::vector<std::string> logged_call_names(const fs::path& log)
+{
+  std::istringstream text(as_text(read_file(log)));
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(text, line);) {
+    const std::size_t start =
+        line.find_first_not_of(' ', line.find_first_not_of("0123456789"));
+    const std::size_t open = line.find('(', start);
+    if (start == std::string::npos || open == std::string::npos ||
+        line.compare(start, 3, "---") == 0 ||
+        line.compare(start, 3, "+++") == 0)
+      continue;
+    calls.push_back(line.substr(start, open - start));
+  }
+  return calls;
+}
+
+// One small call makes exactly the calls doc/performance.md lists, each
+// with the promise it serves, so a new one cannot creep in unseen: over an
+// existing header (whose text is not compared, so different and identical
+// make the same calls) and to one that is not there.
+TEST_F(TracedTest, OneCallMakesTheSystemCallsTheDocumentLists)
+{
+  if (!listed_build)
+    GTEST_SKIP() << "the lists are the static, unsanitized tool's; this "
+                    "build's start makes calls of its own";
+  const int unnamed = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed < 0)
+    GTEST_SKIP() << "the lists are for a file system with unnamed files";
+  ::close(unnamed);
+  const tim_fields small = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "small.tim", tim_bytes(small));
+  const std::string small_text = expected_output("pal", small);
+  struct row {
+    const char* name;
+    std::optional<std::string> old;
+    const char* tag;
+  };
+  const row rows[] = {
+      {"header absent", std::nullopt, "calls-absent"},
+      {"header existing, different", std::string(previous_text),
+       "calls-existing"},
+      {"header existing, identical", small_text, "calls-existing"},
+  };
+  const fs::path log = dir / "calls.log";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove(dir / "out.h");
+    fs::remove(log);
+    if (r.old.has_value()) write_file(dir / "out.h", *r.old);
+    child_setup setup = stderr_unchecked();
+    setup.wrapper = under_strace({"-f", "-o", log.string()}).wrapper;
+    const run_result run =
+        run_borven({"small.tim", "out.h", "pal"}, dir, setup);
+    if (run.status != 0 && !fs::exists(log))
+      GTEST_SKIP() << "strace cannot trace here (ptrace refused): " << run.err;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), small_text);
+    const std::vector<std::string> listed = listed_calls(r.tag);
+    EXPECT_GT(listed.size(), 10U)
+        << "no list `" << r.tag << "` in " << performance_doc;
+    EXPECT_EQ(logged_call_names(log), listed);
   }
 }
 

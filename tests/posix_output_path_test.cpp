@@ -3,6 +3,7 @@
 #include "posix_output_path.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -246,25 +247,32 @@ TEST_F(OutputPathLinkTest, FollowsLinkChainsByName)
   for (int hop = 2; hop <= 41; ++hop)
     link("hop" + std::to_string(hop - 1), "hop" + std::to_string(hop));
 
+  struct stat plain {};
+  ASSERT_EQ(::stat(at("plain").c_str(), &plain), 0);
+
+  // found: the end of the chain is the file `plain`, whose status the
+  // resolution hands on (so nothing asks about its name again).
   struct row {
     const char* name;
     std::string path;
     bool ok;
     int descriptor;
     std::string resolved;
+    bool found;
   };
   const row rows[] = {
-      {"a regular file", at("plain"), true, -1, at("plain")},
-      {"a missing file", at("new"), true, -1, at("new")},
-      {"a relative link", at("to_plain"), true, -1, at("plain")},
-      {"an absolute link", at("absolute"), true, -1, at("plain")},
-      {"a chain to nothing yet", at("chain1"), true, -1, at("missing")},
-      {"a loop", at("loop_a"), false, -1, ""},
-      {"a link to standard output", at("to_stdout"), true, 1, ""},
-      {"a descriptor through a linked directory", at("fd_dir/1"), true, 1, ""},
-      {"forty links", at("hop40"), true, -1, at("plain")},
-      {"forty-one links", at("hop41"), false, -1, ""},
-      {"a file used as a directory", at("plain/name"), false, -1, ""},
+      {"a regular file", at("plain"), true, -1, at("plain"), true},
+      {"a missing file", at("new"), true, -1, at("new"), false},
+      {"a relative link", at("to_plain"), true, -1, at("plain"), true},
+      {"an absolute link", at("absolute"), true, -1, at("plain"), true},
+      {"a chain to nothing yet", at("chain1"), true, -1, at("missing"), false},
+      {"a loop", at("loop_a"), false, -1, "", false},
+      {"a link to standard output", at("to_stdout"), true, 1, "", false},
+      {"a descriptor through a linked directory", at("fd_dir/1"), true, 1, "",
+       false},
+      {"forty links", at("hop40"), true, -1, at("plain"), true},
+      {"forty-one links", at("hop41"), false, -1, "", false},
+      {"a file used as a directory", at("plain/name"), false, -1, "", false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -274,6 +282,14 @@ TEST_F(OutputPathLinkTest, FollowsLinkChainsByName)
     EXPECT_EQ(resolved.descriptor, r.descriptor);
     if (r.descriptor < 0) {
       EXPECT_EQ(resolved.path, r.resolved);
+    }
+    EXPECT_EQ(resolved.found, r.found);
+    EXPECT_FALSE(resolved.fixed);
+    if (r.found) {
+      EXPECT_TRUE(S_ISREG(resolved.status.st_mode));
+      EXPECT_EQ(resolved.status.st_dev, plain.st_dev);
+      EXPECT_EQ(resolved.status.st_ino, plain.st_ino);
+      EXPECT_EQ(resolved.status.st_size, 1);
     }
   }
 }
