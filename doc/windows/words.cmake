@@ -32,3 +32,6 @@ windows_words(doc/reference.md [[as `| cat > all.txt`
 # The ZIP holds the README it is made into, not its source.
 windows_words(doc/reference.md [[`README.txt` (made from `doc/README-windows.txt`) is written for]]
                                [[`README.txt` is written for]])
+# The helpers' script is named where the ZIP has it.
+windows_words(doc/reference.md [[`cmake/borven-clut-header.cmake`]]
+                               [[`lib/cmake/borven/borven-clut-header.cmake`]])
