@@ -45,11 +45,33 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-# The user's documents, on Windows too: README.txt points at them. The
-# reference keeps its place below the README, where the README's links
-# find it.
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES doc/reference.md doc/sample8.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+# The user's documents; the reference keeps its place below the README,
+# where the README's links find it. The ZIP is all a Windows user has: its
+# guide and reference are rendered in Windows' terms, with links only to
+# what the ZIP holds (cmake/render_guide.cmake), and README.txt points at
+# them.
+if(WIN32)
+  set(borven_windows_docs ${PROJECT_BINARY_DIR}/windows-docs)
+  add_custom_command(
+    OUTPUT ${borven_windows_docs}/README.md ${borven_windows_docs}/doc/reference.md
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DOUTPUT_DIR=${borven_windows_docs}
+            -DPROJECT_VERSION=${PROJECT_VERSION}
+            -Dborven_short_version=${borven_short_version}
+            -P ${PROJECT_SOURCE_DIR}/cmake/render_guide.cmake
+    DEPENDS cmake/render_guide.cmake README.md doc/reference.md
+            doc/windows/README.md doc/windows/reference.md
+            doc/windows/words.cmake
+    COMMENT "Rendering the guide and the reference for Windows" VERBATIM)
+  add_custom_target(borven_windows_docs ALL
+    DEPENDS ${borven_windows_docs}/README.md ${borven_windows_docs}/doc/reference.md)
+  install(FILES ${borven_windows_docs}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${borven_windows_docs}/doc/reference.md doc/sample8.svg
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+else()
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES doc/reference.md doc/sample8.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+endif()
 # A small game to start from, with a TIM so that it builds as installed, a
 # toolchain file for Debian's mipsel gcc, and the samples the README runs.
 set(borven_examples_dir ${CMAKE_INSTALL_DATADIR}/borven/examples)

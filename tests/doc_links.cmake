@@ -3,18 +3,7 @@
 # anchors (lower case, punctuation dropped, spaces as hyphens). Sections
 # move between the guide and the reference; this catches a link left behind.
 cmake_minimum_required(VERSION 3.25)
-function(heading_anchors file out_var)
-  file(STRINGS "${file}" headings REGEX "^#+ ")
-  set(anchors "")
-  foreach(heading IN LISTS headings)
-    string(REGEX REPLACE "^#+ " "" text "${heading}")
-    string(TOLOWER "${text}" text)
-    string(REGEX REPLACE "[^a-z0-9 _-]" "" text "${text}")
-    string(REPLACE " " "-" text "${text}")
-    list(APPEND anchors "${text}")
-  endforeach()
-  set(${out_var} "${anchors}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/heading_anchors.cmake)
 
 set(checked 0)
 foreach(document IN ITEMS README.md CONTRIBUTING.md doc/reference.md
