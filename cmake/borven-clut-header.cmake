@@ -42,10 +42,14 @@
 # the build, grouped by the TIM's directory.
 include_guard(GLOBAL)
 # The names a label is checked against, one list per source, set in the
-# caller's scope. A label among the keywords cannot name the array in C or
-# in C++; one the libraries declare clashes with that declaration wherever
-# both are seen. Names with a leading _ are left out: every one is refused.
+# caller's scope, and `label_name_lists` naming those lists. A label among
+# the keywords cannot name the array in C or in C++; one the libraries
+# declare clashes with that declaration wherever both are seen. Names with a
+# leading _ are left out: every one is refused.
 macro(_borven_label_names)
+  set(label_name_lists
+      c23_keywords cxx23_keywords cxx_alternative_tokens
+      iso_c17_library_names posix_2017_names glibc_default_names)
   # C23, 6.4.1.
   set(c23_keywords
       alignas alignof auto bool break case char const constexpr continue
@@ -267,12 +271,36 @@ function(_borven_cmake_argument value out_var)
   endif()
 endfunction()
 
+# Sets `out_var` to the lists of _borven_label_names that hold `name`. The
+# lists are made once a configure and kept as a GLOBAL property per name, so
+# a label of a build of thousands is looked up, not searched for.
+function(_borven_label_name_lists name out_var)
+  get_property(indexed GLOBAL PROPERTY _borven_label_names_indexed)
+  if(NOT indexed)
+    _borven_label_names()
+    foreach(names IN LISTS label_name_lists)
+      foreach(entry IN LISTS ${names})
+        set_property(GLOBAL APPEND PROPERTY "_borven_label_name:${entry}"
+                     ${names})
+      endforeach()
+    endforeach()
+    set_property(GLOBAL PROPERTY _borven_label_names_indexed ON)
+  endif()
+  get_property(lists GLOBAL PROPERTY "_borven_label_name:${name}")
+  set(${out_var} "${lists}" PARENT_SCOPE)
+endfunction()
+
 # Sets `problem_var` to what keeps `label` from naming the array, its
 # defines and its guard in C and in C++ alike, or to ""; `warning_var` to
 # the library that declares it, or to ""; and `valid_var` to a label that
 # would do, `fallback` for an empty label.
 function(_borven_check_label label fallback problem_var warning_var valid_var)
-  _borven_label_names()
+  # An empty label is checked as the fallback, whose lists the warning reads.
+  if(label STREQUAL "")
+    _borven_label_name_lists("${fallback}" lists)
+  else()
+    _borven_label_name_lists("${label}" lists)
+  endif()
   set(problem "")
   if(label STREQUAL "")
     set(problem "is empty")
@@ -292,33 +320,31 @@ function(_borven_check_label label fallback problem_var warning_var valid_var)
     set(problem "ends in _, which makes ${label}_x, with the double "
                 "underscore that C++ reserves")
     string(CONCAT problem ${problem})
-  elseif(label IN_LIST c23_keywords)
+  elseif("c23_keywords" IN_LIST lists)
     set(problem "is a C keyword")
-  elseif(label IN_LIST cxx23_keywords)
+  elseif("cxx23_keywords" IN_LIST lists)
     set(problem "is a C++ keyword")
-  elseif(label IN_LIST cxx_alternative_tokens)
+  elseif("cxx_alternative_tokens" IN_LIST lists)
     set(problem "is a C++ alternative token (an operator's other spelling)")
   endif()
   set(warning "")
-  if(label IN_LIST iso_c17_library_names)
+  if("iso_c17_library_names" IN_LIST lists)
     set(warning "the ISO C17 library")
-  elseif(label IN_LIST posix_2017_names)
+  elseif("posix_2017_names" IN_LIST lists)
     set(warning "POSIX.1-2017")
-  elseif(label IN_LIST glibc_default_names)
+  elseif("glibc_default_names" IN_LIST lists)
     set(warning "glibc by default (beyond POSIX.1-2017)")
   endif()
   string(REGEX REPLACE "[^A-Za-z0-9_]" "_" valid "${label}")
   string(REGEX REPLACE "__+" "_" valid "${valid}")
   string(REGEX REPLACE "^_+" "" valid "${valid}")
   string(REGEX REPLACE "_+$" "" valid "${valid}")
+  _borven_label_name_lists("${valid}" valid_lists)
   if(valid STREQUAL "")
     set(valid "pal")
   elseif(valid MATCHES "^[0-9]")
     set(valid "pal_${valid}")
-  elseif(valid IN_LIST c23_keywords OR valid IN_LIST cxx23_keywords
-         OR valid IN_LIST cxx_alternative_tokens
-         OR valid IN_LIST iso_c17_library_names
-         OR valid IN_LIST posix_2017_names OR valid IN_LIST glibc_default_names)
+  elseif(valid_lists)
     set(valid "${valid}_pal")
   endif()
   set(${problem_var} "${problem}" PARENT_SCOPE)
@@ -912,8 +938,10 @@ function(_borven_preview_rule caller header tim given label strict target
   set_property(GLOBAL PROPERTY "${key}:target" "${target}")
   set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
   set_property(GLOBAL PROPERTY "${key}:label" "${label}")
-  get_property(svgs GLOBAL PROPERTY _borven_previews)
-  if(NOT svgs)
+  # The list grows with the build: it is read once, by the page's rule.
+  get_property(page_deferred GLOBAL PROPERTY _borven_palettes_deferred)
+  if(NOT page_deferred)
+    set_property(GLOBAL PROPERTY _borven_palettes_deferred ON)
     cmake_language(EVAL CODE "
       cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
                      CALL _borven_palettes_page)")
@@ -931,9 +959,11 @@ function(_borven_palettes_page)
   get_property(svgs GLOBAL PROPERTY _borven_previews)
   set(page "${CMAKE_BINARY_DIR}/borven_palettes.html")
   # Sorted by directory, then name: "\n" sorts before any character of a
-  # name, so a directory's TIMs are not split by its subdirectories'.
-  set(keys "")
-  set(shown_paths "")
+  # name, so a directory's TIMs are not split by its subdirectories'. Each
+  # preview is kept by its place, svg_<n> and shown_<n>; what grows with
+  # the previews is gathered in GLOBAL properties, appended a piece at a
+  # time, and read once.
+  set(lists "_borven_lists:borven_palettes")
   set(i 0)
   foreach(svg IN LISTS svgs)
     get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
@@ -942,20 +972,21 @@ function(_borven_palettes_page)
     if(in_source)
       cmake_path(RELATIVE_PATH shown BASE_DIRECTORY "${CMAKE_SOURCE_DIR}")
     endif()
-    list(APPEND shown_paths "${shown}")
+    set(svg_${i} "${svg}")
+    set(shown_${i} "${shown}")
     cmake_path(GET shown PARENT_PATH directory)
     cmake_path(GET shown FILENAME name)
-    list(APPEND keys "${directory}\n${name}\n${i}")
+    set_property(GLOBAL APPEND PROPERTY "${lists}:keys"
+                 "${directory}\n${name}\n${i}")
     math(EXPR i "${i} + 1")
   endforeach()
+  get_property(keys GLOBAL PROPERTY "${lists}:keys")
   list(SORT keys)
-  set(entries "")
-  set(tims "")
   set(targets "")
   foreach(sort_key IN LISTS keys)
     string(REGEX REPLACE "^.*\n" "" i "${sort_key}")
-    list(GET svgs ${i} svg)
-    list(GET shown_paths ${i} shown)
+    set(svg "${svg_${i}}")
+    set(shown "${shown_${i}}")
     get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
     get_property(label GLOBAL PROPERTY "_borven_preview:${svg}:label")
     get_property(target GLOBAL PROPERTY "_borven_preview:${svg}:target")
@@ -971,12 +1002,18 @@ function(_borven_palettes_page)
                             "the page's list cannot")
       endif()
     endforeach()
-    string(APPEND entries "borven_palette([==[${directory}]==] "
+    string(CONCAT entry "borven_palette([==[${directory}]==] "
            "[==[${shown}]==] [==[${tim}]==] [==[${svg}]==] [==[${label}]==])\n")
-    list(APPEND tims "${tim}")
-    list(APPEND targets "${target}")
+    set_property(GLOBAL APPEND_STRING PROPERTY "${lists}:entries" "${entry}")
+    set_property(GLOBAL APPEND PROPERTY "${lists}:tims" "${tim}")
+    # The targets are few, each kept once, in the order first met.
+    if(NOT DEFINED "targets:${target}")
+      set("targets:${target}" ON)
+      list(APPEND targets "${target}")
+    endif()
   endforeach()
-  list(REMOVE_DUPLICATES targets)
+  get_property(entries GLOBAL PROPERTY "${lists}:entries")
+  get_property(tims GLOBAL PROPERTY "${lists}:tims")
   set(list_file "${CMAKE_BINARY_DIR}/CMakeFiles/borven_palettes.list.cmake")
   file(CONFIGURE OUTPUT "${list_file}" CONTENT "@entries@" @ONLY)
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/borven-palettes.cmake")
@@ -1011,8 +1048,12 @@ endfunction()
 # run it at the same time as it (the Makefile generator would). Once the
 # directory is read, one look over its targets serves every file.
 function(_borven_order_consumers_later file owner)
-  set_property(DIRECTORY APPEND PROPERTY _borven_made_files "${file}")
-  set_property(DIRECTORY APPEND PROPERTY _borven_made_owners "${owner}")
+  # Keyed by the file, so that each source of a target is looked up; the
+  # first rule for a file is the one that counts.
+  get_property(made DIRECTORY PROPERTY "_borven_made:${file}")
+  if("${made}" STREQUAL "")
+    set_property(DIRECTORY PROPERTY "_borven_made:${file}" "${owner}")
+  endif()
   get_property(deferred DIRECTORY PROPERTY _borven_ordering_deferred)
   if(NOT deferred)
     set_property(DIRECTORY PROPERTY _borven_ordering_deferred ON)
@@ -1021,20 +1062,15 @@ function(_borven_order_consumers_later file owner)
 endfunction()
 
 function(_borven_order_consumers)
-  get_property(files DIRECTORY PROPERTY _borven_made_files)
-  get_property(owners DIRECTORY PROPERTY _borven_made_owners)
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   foreach(consumer IN LISTS targets)
     get_target_property(sources "${consumer}" SOURCES)
     foreach(source IN LISTS sources)
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY
                  "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
-      list(FIND files "${source}" at)
-      if(at GREATER -1)
-        list(GET owners ${at} owner)
-        if(NOT consumer STREQUAL owner)
-          add_dependencies("${consumer}" "${owner}")
-        endif()
+      get_property(owner DIRECTORY PROPERTY "_borven_made:${source}")
+      if(NOT "${owner}" STREQUAL "" AND NOT consumer STREQUAL owner)
+        add_dependencies("${consumer}" "${owner}")
       endif()
     endforeach()
   endforeach()
@@ -1203,60 +1239,59 @@ function(borven_target_clut_headers target scope)
   # TIMS take the label made from the name and the header <stem>.h, LABELS
   # and HEADERS what they pair with the TIM, which each of them hands over
   # as TIMS does; of two pairs for one TIM the later wins.
-  set(tims "")
-  set(labels "")
-  set(given_headers "")
-  set(full_tims "")
+  # Each TIM is kept by its place among them, tim_<n>, label_<n> and
+  # header_<n>, and its place by its full path, in tim_at_<path>: a call of
+  # thousands of TIMs looks each one up, it searches no list.
+  set(count 0)
   # A list cannot hold an empty element reliably: this marks a label to be
   # made from the name, or a header named after it.
   set(made_from_name "<from the name>")
   foreach(tim IN LISTS arg_TIMS)
     cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
                NORMALIZE OUTPUT_VARIABLE full)
-    if(NOT full IN_LIST full_tims)
-      list(APPEND tims "${tim}")
-      list(APPEND labels "${made_from_name}")
-      list(APPEND given_headers "${made_from_name}")
-      list(APPEND full_tims "${full}")
+    if(NOT DEFINED "tim_at_${full}")
+      set("tim_at_${full}" ${count})
+      set(tim_${count} "${tim}")
+      set(label_${count} "${made_from_name}")
+      set(header_${count} "${made_from_name}")
+      math(EXPR count "${count} + 1")
     endif()
   endforeach()
   foreach(keyword IN ITEMS LABELS HEADERS)
-    set(pairs "${arg_${keyword}}")
-    list(LENGTH pairs count)
-    set(i 0)
-    while(i LESS count)
-      math(EXPR j "${i} + 1")
-      list(GET pairs ${i} tim)
-      list(GET pairs ${j} value)
+    set(tim "")
+    set(pair_tim ON)
+    foreach(value IN LISTS arg_${keyword})
+      # The words alternate: a TIM, then its label or header.
+      if(pair_tim)
+        set(tim "${value}")
+        set(pair_tim OFF)
+        continue()
+      endif()
+      set(pair_tim ON)
       if(keyword STREQUAL "LABELS")
-        set(values labels)
+        set(values label)
         if(value STREQUAL "")
           message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty "
                               "label; give a C identifier")
         endif()
       else()
-        set(values given_headers)
+        set(values header)
         _borven_check_given_header("${tim}" "${value}")
       endif()
       cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
                  NORMALIZE OUTPUT_VARIABLE full)
-      list(FIND full_tims "${full}" at)
-      if(at EQUAL -1)
-        list(APPEND tims "${tim}")
-        list(APPEND labels "${made_from_name}")
-        list(APPEND given_headers "${made_from_name}")
-        list(APPEND full_tims "${full}")
-        list(LENGTH tims at)
-        math(EXPR at "${at} - 1")
+      if(NOT DEFINED "tim_at_${full}")
+        set("tim_at_${full}" ${count})
+        set(tim_${count} "${tim}")
+        set(label_${count} "${made_from_name}")
+        set(header_${count} "${made_from_name}")
+        math(EXPR count "${count} + 1")
       endif()
-      list(REMOVE_AT ${values} ${at})
-      list(INSERT ${values} ${at} "${value}")
-      math(EXPR i "${i} + 2")
-    endwhile()
+      set(${values}_${tim_at_${full}} "${value}")
+    endforeach()
   endforeach()
 
-  list(GET tims 0 first_tim)
-  cmake_path(GET first_tim FILENAME tim_name)
+  cmake_path(GET tim_0 FILENAME tim_name)
   _borven_call_site(${caller} "${tim_name}" site)
   string(MAKE_C_IDENTIFIER "${target}" safe)
   _borven_free_name("borven_${safe}_headers" holder)
@@ -1277,46 +1312,56 @@ function(borven_target_clut_headers target scope)
     list(APPEND pass_on OPTIONS ${arg_OPTIONS})
   endif()
 
-  set(outputs "")
-  set(waits "")
-  set(definitions "")
+  # What grows with the TIMs is gathered in GLOBAL properties of this call,
+  # which take an append at a time (a list variable is copied whole by each).
+  set(lists "_borven_lists:${holder}")
   set(include_first OFF)
-  set(headers "")
   # Every header lies below it, by default or as HEADERS names it: a game
   # includes "l1/tiles.h", never a tiles.h that search order picks.
   set(header_dirs "${CMAKE_CURRENT_BINARY_DIR}")
-  set(made_labels "")
-  set(made_tims "")
-  set(previews "")
+  set(waits "")
   set(preview_waits "")
-  foreach(tim label given_header IN ZIP_LISTS tims labels given_headers)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    set(tim "${tim_${i}}")
     set(label_args "")
-    if(NOT label STREQUAL made_from_name)
-      set(label_args LABEL "${label}")
+    if(NOT label_${i} STREQUAL made_from_name)
+      set(label_args LABEL "${label_${i}}")
     endif()
-    if(NOT given_header STREQUAL made_from_name)
-      list(APPEND label_args OUTPUT "${given_header}")
+    if(NOT header_${i} STREQUAL made_from_name)
+      list(APPEND label_args OUTPUT "${header_${i}}")
     endif()
     _borven_header_rule(${caller} made REUSE TIM "${tim}" ${label_args}
                         OWNER "${header_holder}" SITE "${site}" ${pass_on})
     if(preview)
       _borven_preview_rule(${caller} "${made_header}" "${made_tim}" "${tim}"
                            "${made_label}" ${made_strict} "${holder}" svg wait)
-      list(APPEND previews ${svg})
-      list(APPEND preview_waits ${wait})
+      set_property(GLOBAL APPEND PROPERTY "${lists}:previews" ${svg})
+      # The targets waited for are few, each kept once.
+      if(NOT wait STREQUAL "" AND NOT DEFINED "preview_waits:${wait}")
+        set("preview_waits:${wait}" ON)
+        list(APPEND preview_waits "${wait}")
+      endif()
     endif()
-    list(APPEND headers "${made_header}")
-    list(APPEND made_labels "${made_label}")
-    list(APPEND made_tims "${made_tim}")
-    list(APPEND definitions ${made_definition})
+    set_property(GLOBAL APPEND PROPERTY "${lists}:headers" "${made_header}")
+    set_property(GLOBAL APPEND PROPERTY "${lists}:labels" "${made_label}")
+    set_property(GLOBAL APPEND PROPERTY "${lists}:tims" "${made_tim}")
+    set_property(GLOBAL APPEND PROPERTY "${lists}:given" "${tim}")
+    set_property(GLOBAL APPEND PROPERTY "${lists}:definitions"
+                 ${made_definition})
     set(include_first ${made_include_first})
     if(made_new)
-      list(APPEND outputs "${made_header}" ${made_definition})
-    else()
+      set_property(GLOBAL APPEND PROPERTY "${lists}:outputs" "${made_header}"
+                   ${made_definition})
+    elseif(NOT DEFINED "waits:${made_owner}")
+      set("waits:${made_owner}" ON)
       list(APPEND waits "${made_owner}")
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES waits)
+  foreach(name IN ITEMS previews headers labels tims given definitions outputs)
+    get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
+    set_property(GLOBAL PROPERTY "${lists}:${name}")
+  endforeach()
 
   # The rules stay in this directory, each held by this one custom target
   # (or by the one of the call that made it first): the target waits for it
@@ -1329,7 +1374,6 @@ function(borven_target_clut_headers target scope)
   _borven_add_to_all_headers("${header_holder}")
   if(preview)
     # The previews' rules, by the same token, in the call's own target.
-    list(REMOVE_DUPLICATES preview_waits)
     add_custom_target("${holder}" DEPENDS ${previews})
     add_dependencies("${holder}" "${header_holder}" ${preview_waits})
   endif()
@@ -1342,7 +1386,7 @@ function(borven_target_clut_headers target scope)
       CALL _borven_attach [[${target}]] [[${scope}]] [[${site}]]
            [[${holder}]] [[${headers}]] [[${header_dirs}]]
            [[${definitions}]] [[${language}]] [[${include_first}]]
-           [[${objects}]] [[${made_labels}]] [[${made_tims}]] [[${tims}]])")
+           [[${objects}]] [[${labels}]] [[${tims}]] [[${given}]])")
 endfunction()
 
 # The part of a borven_target_clut_headers call that needs its target.
@@ -1358,12 +1402,11 @@ function(_borven_attach target scope site holder headers header_dirs
     set(target "${real}")
   endif()
   foreach(label tim given IN ZIP_LISTS labels tims given_tims)
-    # Two arrays of one name would meet only when the target is linked.
-    get_property(had_labels TARGET "${target}" PROPERTY _borven_labels)
-    list(FIND had_labels "${label}" at)
-    if(NOT at EQUAL -1)
-      get_property(had_tims TARGET "${target}" PROPERTY _borven_tims)
-      list(GET had_tims ${at} other)
+    # Two arrays of one name would meet only when the target is linked. The
+    # TIM that took a label is kept in a property of the target named after
+    # the label, across the calls for it in any directory.
+    get_property(other TARGET "${target}" PROPERTY "_borven_label:${label}")
+    if(NOT "${other}" STREQUAL "")
       if(NOT other STREQUAL tim)
         # A label from the path the call gives, which no TIM of the target
         # has yet.
@@ -1371,7 +1414,12 @@ function(_borven_attach target scope site holder headers header_dirs
         _borven_check_label("${name}" "${label}" problem declared free)
         set(base "${free}")
         set(n 1)
-        while("${free}" IN_LIST had_labels)
+        while(TRUE)
+          get_property(taken TARGET "${target}" PROPERTY
+                       "_borven_label:${free}")
+          if("${taken}" STREQUAL "")
+            break()
+          endif()
           math(EXPR n "${n} + 1")
           set(free "${base}_${n}")
         endwhile()
@@ -1383,8 +1431,7 @@ function(_borven_attach target scope site holder headers header_dirs
       endif()
       continue()
     endif()
-    set_property(TARGET "${target}" APPEND PROPERTY _borven_labels "${label}")
-    set_property(TARGET "${target}" APPEND PROPERTY _borven_tims "${tim}")
+    set_property(TARGET "${target}" PROPERTY "_borven_label:${label}" "${tim}")
   endforeach()
 
   add_dependencies("${target}" "${holder}")
