@@ -33,6 +33,16 @@ mode_t mode_of(const fs::path& path)
 
 class CliTest : public scratch_test {};
 
+// The quiet step beside the tool under test: the host build's, or none for
+// a cross-built tool, whose lane builds the tool alone (the ZIP's quiet step
+// is run by tests/windows).
+std::string why_no_quiet_step;
+std::string quiet_step_or_why()
+{
+  return companion_program("borven-quiet", BORVEN_QUIET, &why_no_quiet_step)
+      .string();
+}
+
 // The line a failure adds on standard error: `path` and why. Where the
 // system words the cause (`windows_error` set), Windows' words differ by
 // release and language, and Wine's from both, so there only the path and the
@@ -791,10 +801,8 @@ TEST_F(CliTest, NamesOnStandardErrorAreEscapedOneLineEach)
 // and the tool's lines it shows again are not escaped a second time.
 TEST_F(CliTest, QuietStepEscapesTheNamesInItsOwnLines)
 {
-  if (windows_tool())
-    GTEST_SKIP() << "the host build's quiet step; the ZIP's is run by "
-                    "tests/windows";
-  const std::string quiet = BORVEN_QUIET;
+  const std::string quiet = quiet_step_or_why();
+  if (quiet.empty()) GTEST_SKIP() << why_no_quiet_step;
   tim_fields tim = valid_tim(clut_4bit, 16, 1);
   tim.x = 3;
   const std::string tim_name = "\x1b[31mnew\nline\xff.tim";
@@ -1822,9 +1830,10 @@ TEST_F(CliTest, VramHeightMovesTheBottomEdgeOfTheClutChecks)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, banner_text + report_for(tim));
     EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
-    if (windows_tool()) continue;  // the ZIP's quiet step: tests/windows
+    if (quiet_step_or_why().empty()) continue;
     const run_result quiet = run_program(
-        {BORVEN_QUIET, "--vram-height=1024", "in.tim", "out.h", "pal"}, dir);
+        {quiet_step_or_why(), "--vram-height=1024", "in.tim", "out.h", "pal"},
+        dir);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err,
               warning.empty()
@@ -2274,8 +2283,11 @@ TEST_F(CliTest, GnuDiagnosticsAreLinesACompilerWouldPrint)
   const std::string emacs = BORVEN_EMACS;
   if (emacs.empty()) GTEST_SKIP() << BORVEN_SKIP_EMACS;
   write_file(dir / "lines.txt", gnu_lines);
+  child_setup host;
+  host.host_program = true;
   const run_result parsed = run_program(
-      {emacs, "--batch", "-Q", "-l", BORVEN_EMACS_SCRIPT, "lines.txt"}, dir);
+      {emacs, "--batch", "-Q", "-l", BORVEN_EMACS_SCRIPT, "lines.txt"}, dir,
+      host);
   ASSERT_EQ(parsed.status, 0) << parsed.err;
   std::istringstream shown(gnu_lines);
   std::istringstream seen(parsed.out);
@@ -2300,10 +2312,8 @@ TEST_F(CliTest, GnuDiagnosticsAreLinesACompilerWouldPrint)
 // once.
 TEST_F(CliTest, QuietStepTakesGnuDiagnosticsAndCanLeaveWarningsToAnother)
 {
-  if (windows_tool())
-    GTEST_SKIP() << "the host build's quiet step; the ZIP's is run by "
-                    "tests/windows";
-  const std::string quiet = BORVEN_QUIET;
+  const std::string quiet = quiet_step_or_why();
+  if (quiet.empty()) GTEST_SKIP() << why_no_quiet_step;
   tim_fields tim = valid_tim(clut_4bit, 16, 1);
   tim.x = 3;
   write_file(dir / "in.tim", tim_bytes(tim));
