@@ -294,3 +294,32 @@ foreach(row IN LISTS refusals)
                        "\"${expected}\":\n${log}")
   endif()
 endforeach()
+
+# The example game, through each form: silent with the stacked buffers it
+# reserves; with its second buffer at y 256, as its comment says, its CLUT
+# at (0, 480) is found under that buffer, once.
+foreach(form IN ITEMS target interface header)
+  set(game "${WORK}/example_${form}")
+  copy_downstream("${game}")
+  run_or_fail("${CMAKE_COMMAND}" -E copy "${SOURCE_DIR}/examples/sample4.tim"
+              "${game}/src/gfx/pal.tim")
+  configure_game("${game}" "${GENERATOR}" status log)
+  run_or_fail("${CMAKE_COMMAND}" "-DBORVEN_FORM=${form}" "${game}/build")
+  build_downstream("${game}" status log)
+  set(what "the example game, ${form} form")
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "${what}: the build failed\n${log}")
+  endif()
+  expect_lines("${log}" "Checking the VRAM of the set game" 1 "${what}")
+  expect_lines("${log}" "warning:" 0 "${what}")
+  file(READ "${game}/src/gfx/CMakeLists.txt" text)
+  string(REPLACE "\"0,240,320,240,fb1\"" "\"0,256,320,240,fb1\"" moved
+         "${text}")
+  if(moved STREQUAL text)
+    message(SEND_ERROR "${what}: gfx/CMakeLists.txt reserves no fb1 at y 240")
+  endif()
+  file(WRITE "${game}/src/gfx/CMakeLists.txt" "${moved}")
+  build_downstream("${game}" status log)
+  expect_lines("${log}" "${game}/src/gfx/pal.tim:1:1: warning: CLUT 0,480 16x1 overlaps the reserved area fb1 at 0,480 16x1" 1 "${what}, fb1 at y 256")
+  expect_lines("${log}" "warning:" 1 "${what}, fb1 at y 256")
+endforeach()
