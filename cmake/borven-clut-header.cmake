@@ -889,10 +889,12 @@ endfunction()
 # are installed together.
 function(_borven_quiet_rule output tim label shown given)
   _borven_step_options(step_options)
+  _borven_vram_height_option("the options for ${given}" "${ARGN}"
+                              height)
   add_custom_command(
     OUTPUT "${output}"
-    COMMAND borven::quiet ${step_options} ${ARGN} "${tim}" "${output}"
-            "${label}"
+    COMMAND borven::quiet ${step_options} ${ARGN} ${height} "${tim}"
+            "${output}" "${label}"
     DEPENDS "${tim}" borven::borven borven::quiet
     COMMENT "Generating ${shown} from ${given}"
     VERBATIM)

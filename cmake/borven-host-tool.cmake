@@ -1,6 +1,6 @@
 # For a cross-compiling game that vendors this tree: builds the tool and its
-# quiet build step with the host's compiler in a build of its own and offers
-# them as borven::borven and borven::quiet.
+# quiet build step, and the VRAM check, with the host's compiler in a build of
+# its own and offers them as borven::borven, borven::quiet and borven::vram.
 include(ExternalProject)
 
 # Found outside the target's root, and named explicitly, so that neither the
@@ -22,6 +22,7 @@ endif()
 set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/host")
 set(host_tool "${host_dir}/bin/borven${host_suffix}")
 set(host_quiet "${host_dir}/bin/borven-quiet${host_suffix}")
+set(host_vram "${host_dir}/bin/borven-vram${host_suffix}")
 
 # Built every time so edits to the vendored sources reach the tool; the inner
 # build is a no-op when nothing changed, and leaves the binary's time alone.
@@ -30,9 +31,9 @@ ExternalProject_Add(borven_host
   BINARY_DIR "${host_dir}"
   CMAKE_ARGS ${host_args}
   BUILD_COMMAND "${CMAKE_COMMAND}" --build <BINARY_DIR> --config Release
-                --target borven borven_quiet
+                --target borven borven_quiet borven_vram
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS "${host_tool}" "${host_quiet}"
+  BUILD_BYPRODUCTS "${host_tool}" "${host_quiet}" "${host_vram}"
   INSTALL_COMMAND "")
 
 add_executable(borven::borven IMPORTED GLOBAL)
@@ -41,4 +42,8 @@ add_dependencies(borven::borven borven_host)
 add_executable(borven::quiet IMPORTED GLOBAL)
 set_target_properties(borven::quiet PROPERTIES IMPORTED_LOCATION "${host_quiet}")
 add_dependencies(borven::quiet borven_host)
+add_executable(borven::vram IMPORTED GLOBAL)
+set_target_properties(borven::vram PROPERTIES IMPORTED_LOCATION "${host_vram}")
+add_dependencies(borven::vram borven_host)
 include("${CMAKE_CURRENT_LIST_DIR}/borven-clut-header.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/borven-vram-check.cmake")

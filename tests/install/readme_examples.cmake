@@ -814,6 +814,40 @@ if("${per_file}\n" MATCHES "BORVEN_LABEL\\.gfx/([^ ]+)\\.tim := ([A-Za-z0-9_]+)\
 else()
   message(SEND_ERROR "README.md shows no BORVEN_LABEL for a TIM:\n${per_file}")
 endif()
+# The vram target, as printed after the rule: the check of $(TIMS), each
+# finding once in the gnu form; the areas given on the command line reach
+# it.
+readme_block("## Using it from a Makefile" "```make" vram_rule 2)
+file(WRITE "${game}/vram.mk" "${vram_rule}\n")
+if(NOT vram_rule MATCHES "\nTIMS := gfx/font-big.tim gfx/menu.tim\n")
+  message(SEND_ERROR "README.md's vram target checks other TIMs:\n"
+                     "${vram_rule}")
+endif()
+run_or_fail("${MAKE_TIM}" 8 256 1 "${game}/gfx/menu.tim" 19)
+set(findings
+    "gfx/font-big.tim:1:1: warning: CLUT 0,480 16x3 overlaps the CLUT of gfx/menu.tim at 0,480 16x1"
+    "gfx/font-big.tim:1:1: warning: image 320,0 4x16 overlaps the image of gfx/menu.tim at 320,0 4x16")
+set(fb1_findings
+    "gfx/font-big.tim:1:1: warning: CLUT 0,480 16x3 overlaps the reserved area fb1 at 0,480 16x3"
+    "gfx/menu.tim:1:1: warning: CLUT 0,480 256x1 overlaps the reserved area fb1 at 0,480 256x1")
+foreach(areas IN ITEMS as_printed at_256)
+  set(settings "BORVEN_VRAM=${PREFIX}/bin/borven-vram")
+  set(expected ${findings})
+  if(areas STREQUAL "at_256")
+    list(APPEND settings
+         "VRAM_RESERVE=--reserve=0,0,320,240,fb0 --reserve=0,256,320,240,fb1")
+    list(APPEND expected ${fb1_findings})
+  endif()
+  run_make(status log -f Makefile -f vram.mk vram ${settings})
+  string(REGEX MATCHALL "[^\n]*warning:[^\n]*" got "${log}")
+  list(SORT got)
+  list(SORT expected)
+  if(NOT status EQUAL 0 OR NOT got STREQUAL expected)
+    message(SEND_ERROR "make vram, areas ${areas}: status ${status}, the "
+                       "findings\n${got}\nnot\n${expected}\n${log}")
+  endif()
+endforeach()
+
 # What make cannot take, said where the rule is.
 string(FIND "${readme}" "## Using it from a Makefile" from)
 string(SUBSTRING "${readme}" ${from} -1 section)

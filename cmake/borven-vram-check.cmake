@@ -1,0 +1,167 @@
+# The build step that checks the TIMs in VRAM together with borven-vram,
+# borven::vram: one resident set per call.
+#
+# borven_vram_check(<name> [TARGETS <target>...] [TIMS <file.tim>...]
+#                   [RESERVE "<x,y,w,h[,name]>"...] [STRICT])
+#   Checks the resident set <name>: every TIM that borven_target_clut_headers
+#   hands to one of TARGETS (from any directory, before or after this call),
+#   and TIMS, the file form's or any others, relative to the current source
+#   directory. A step of the default build, held by the custom target
+#   borven_vram_<name>: it runs again when a TIM of the set, the set's
+#   options or borven-vram change, and its findings are the build's
+#   warnings, shown once; STRICT makes them errors that fail the build.
+#   RESERVE gives the areas the game keeps for itself, in 16-bit units (its
+#   frame buffers, say); BORVEN_VRAM_RESERVE gives them to the calls that
+#   give none (RESERVE replaces it, an empty RESERVE too).
+#
+# BORVEN_VRAM_HEIGHT, 512 or 1024, is VRAM's height for the check and for
+# every header step (the programs' --vram-height).
+include_guard(GLOBAL)
+
+# Sets `out_var` to the --vram-height option that BORVEN_VRAM_HEIGHT asks
+# for, or to "" when it is unset or `options` give the same one already.
+function(_borven_vram_height_option whence options out_var)
+  set(option "")
+  if(NOT "${BORVEN_VRAM_HEIGHT}" STREQUAL "")
+    if(NOT BORVEN_VRAM_HEIGHT MATCHES "^(512|1024)$")
+      message(FATAL_ERROR "BORVEN_VRAM_HEIGHT is \"${BORVEN_VRAM_HEIGHT}\"; "
+                          "VRAM has 512 rows, or 1024 on the boards with "
+                          "2 MiB: give 512 or 1024")
+    endif()
+    set(option "--vram-height=${BORVEN_VRAM_HEIGHT}")
+    foreach(given IN LISTS options)
+      if(given STREQUAL option)
+        set(option "")
+      elseif(given MATCHES "^--vram-height=")
+        # The tool refuses an option given twice.
+        message(FATAL_ERROR "${whence}: ${given} and BORVEN_VRAM_HEIGHT "
+                            "${BORVEN_VRAM_HEIGHT} are both given; leave one "
+                            "out")
+      endif()
+    endforeach()
+  endif()
+  set(${out_var} "${option}" PARENT_SCOPE)
+endfunction()
+
+function(borven_vram_check name)
+  set(caller borven_vram_check)
+  # The map and the JSON will be the step's byproducts beside its stamp.
+  foreach(keyword IN ITEMS MAP JSON)
+    if("${keyword}" IN_LIST ARGN)
+      message(FATAL_ERROR "${caller}: ${keyword} is not taken yet: this "
+                          "borven writes no map or JSON of a set; leave "
+                          "${keyword} out")
+    endif()
+  endforeach()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "STRICT" "" "TARGETS;TIMS;RESERVE")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR
+      "${caller}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  # The name is the set's in the program's lines and part of a target's.
+  if(NOT name MATCHES "^[A-Za-z0-9_.+-]+$")
+    message(FATAL_ERROR "${caller}: the set's name \"${name}\" names the "
+                        "target borven_vram_<name> too: give ASCII letters, "
+                        "digits and _ . + - only")
+  endif()
+  if(NOT arg_TARGETS AND NOT arg_TIMS)
+    message(FATAL_ERROR "${caller}: TARGETS <target>... or TIMS "
+                        "<file.tim>... is required")
+  endif()
+  if(NOT TARGET borven::vram)
+    message(FATAL_ERROR "${caller}: the target borven::vram is missing; "
+                        "find_package(borven) or add the source tree")
+  endif()
+  set(holder "borven_vram_${name}")
+  get_property(other GLOBAL PROPERTY "_borven_vram_check:${name}")
+  if(other)
+    message(FATAL_ERROR "${caller}: ${other} and ${CMAKE_CURRENT_LIST_FILE} "
+                        "both check the set ${name}; give each set its own "
+                        "name")
+  elseif(TARGET "${holder}")
+    message(FATAL_ERROR "${caller}: the set ${name} needs the target "
+                        "${holder}, which exists already; give the set "
+                        "another name")
+  endif()
+  set_property(GLOBAL PROPERTY "_borven_vram_check:${name}"
+               "${CMAKE_CURRENT_LIST_FILE}")
+
+  if("RESERVE" IN_LIST ARGN)
+    set(areas "${arg_RESERVE}")
+    set(whence RESERVE)
+  else()
+    set(areas "${BORVEN_VRAM_RESERVE}")
+    set(whence BORVEN_VRAM_RESERVE)
+  endif()
+  set(options --diagnostics=gnu)
+  _borven_vram_height_option("${caller}" "" height_option)
+  list(APPEND options ${height_option})
+  foreach(area IN LISTS areas)
+    # The program checks the edges; a word that is no area at all would
+    # stop the build with its usage, so it stops configuring here.
+    if(NOT area MATCHES "^[0-9]+,[0-9]+,[0-9]+,[0-9]+(,.+)?$")
+      message(FATAL_ERROR "${caller}: ${whence} holds \"${area}\", which is "
+                          "no area: give x,y,w,h[,name] in 16-bit units, "
+                          "such as \"0,256,320,240,fb1\"")
+    endif()
+    list(APPEND options "--reserve=${area}")
+  endforeach()
+  if(arg_STRICT)
+    list(APPEND options --strict)
+  endif()
+  list(APPEND options "--set=${name}" --)
+
+  set(tims "")
+  foreach(given IN LISTS arg_TIMS)
+    cmake_path(ABSOLUTE_PATH given BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+               NORMALIZE OUTPUT_VARIABLE tim)
+    if(NOT EXISTS "${tim}")
+      cmake_language(EVAL CODE "
+        cmake_language(DEFER CALL _borven_check_tim [[${caller}]] [[${given}]]
+                       [[${tim}]])")
+    endif()
+    list(APPEND tims "${tim}")
+  endforeach()
+  # The target form attaches its TIMs to each target when the top directory
+  # ends, so they are read from the target when the build is generated.
+  set(target_tims "")
+  foreach(target IN LISTS arg_TARGETS)
+    list(APPEND target_tims "$<TARGET_PROPERTY:${target},_borven_tims>")
+    cmake_language(EVAL CODE "
+      cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+        CALL _borven_vram_check_target [[${target}]] [[${name}]]
+             [[${CMAKE_CURRENT_LIST_FILE}]])")
+  endforeach()
+
+  # Every argument in one file, one a line: cmd.exe, which runs a custom
+  # command on Windows, ends a line at 8191 characters. file(GENERATE)
+  # rewrites it only when it changes, and the step depends on it: the
+  # Makefile generators would not run a rule again for its command alone.
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.args")
+  set(lines ${options} ${tims})
+  list(JOIN lines "\n" content)
+  foreach(property IN LISTS target_tims)
+    string(APPEND content "\n$<JOIN:${property},\n>")
+  endforeach()
+  file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
+
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.stamp")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND borven::vram "@${list_file}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+    DEPENDS "${list_file}" ${tims} ${target_tims} borven::vram
+    COMMENT "Checking the VRAM of the set ${name}"
+    VERBATIM)
+  add_custom_target("${holder}" ALL DEPENDS "${stamp}")
+endfunction()
+
+# At the end of the top directory: `target`, one of the TARGETS of the check
+# of the set `name` in `list_file`, must exist for its TIMs to be read.
+function(_borven_vram_check_target target name list_file)
+  if(NOT TARGET "${target}")
+    message(FATAL_ERROR "borven_vram_check: ${target} is not a target (the "
+                        "set ${name}, in ${list_file}); no directory of the "
+                        "build defines it")
+  endif()
+endfunction()
