@@ -1443,6 +1443,8 @@ function(_borven_attach target scope site holder headers header_dirs
       continue()
     endif()
     set_property(TARGET "${target}" PROPERTY "_borven_label:${label}" "${tim}")
+    # Read back only at generate time, by borven_vram_check's TARGETS.
+    set_property(TARGET "${target}" APPEND PROPERTY _borven_tims "${tim}")
   endforeach()
 
   add_dependencies("${target}" "${holder}")
