@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console.h"
+#include "device_names.h"
 #include "host_files.h"
 #include "run_control.h"
 #include "temp_name.h"
@@ -328,6 +329,12 @@ void prepare_run()
 
 std::FILE* open_input(const char* path)
 {
+  // Opening one would read the device: AUX waits on a serial port for ever.
+  const reserved_device device = reserved_device_of(path);
+  if (device.use != device_use::none) {
+    note_cause(path, device_cause(device));
+    return nullptr;
+  }
   // A file another program holds for a moment (an editor saving it, a virus
   // scanner) gets the patience the output gets.
   const std::wstring wide = wide_from_wtf8(path);
@@ -372,7 +379,9 @@ std::FILE* open_input(const char* path)
 bool is_input_file(const char* path)
 {
   BY_HANDLE_FILE_INFORMATION path_info{};
-  if (!input_on_disk) return false;
+  // Not even opened to ask: a device name is no file, least of all the input.
+  if (!input_on_disk || reserved_device_of(path).use != device_use::none)
+    return false;
   // No access asked for: the identity can be read even while another
   // program holds the file.
   const HANDLE handle =
@@ -497,6 +506,18 @@ bool target_is_free(DWORD open_error)
 
 std::FILE* open_output(const char* path)
 {
+  // NUL and the console are written as a shell's > would; any other device
+  // name would swallow the header or wait on a port, on some Windows if not
+  // on this one. The quiet step keeps the console for borven's text, and a
+  // header sent nowhere would pass for one made.
+  const reserved_device device = reserved_device_of(path);
+  if (device.use != device_use::none &&
+      (device.use == device_use::refused || console_captured())) {
+    note_cause(out_name, console_captured() ? device_cause(device) + ": " +
+                                                  text_quiet_files_only
+                                            : device_cause(device));
+    return nullptr;
+  }
   target_path = full_path_of(wide_from_wtf8(path));
   replacing = false;
   new_attributes = FILE_ATTRIBUTE_NORMAL;

@@ -916,6 +916,129 @@ TEST_F(CliTest, NulDeviceIsWrittenDirectly)
   EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
 }
 
+// A real file named as a device: Windows (and Wine) opened the device, and
+// AUX, a serial port, hung the run for good. The tool's own table refuses
+// each at once, also the names Wine maps to no device (COM0, superscript
+// digits), and reads nothing.
+TEST_F(CliTest, ReservedDeviceNamesAsInputAreRefusedAtOnce)
+{
+  if (!windows_tool()) GTEST_SKIP() << "reserved names are Windows'";
+  struct row {
+    const char* name;
+    const char* device;
+  };
+  const row rows[] = {
+      {"aux.tim", "AUX"},   {"AUX", "AUX"},
+      {"com1.tim", "COM1"}, {"Lpt1.tim", "LPT1"},
+      {"prn", "PRN"},       {"nul.tim", "NUL"},
+      {"NUL", "NUL"},       {"aux .tim", "AUX"},
+      {"COM0.tim", "COM0"}, {"lpt\xc2\xb9.tim", "LPT\xc2\xb9"},
+  };
+  const bytes input = tim_bytes(valid_tim(clut_4bit, 16, 1));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / r.name, input);
+    child_setup setup =
+        with_cause(r.name, std::string("names the device ") + r.device +
+                               " (a reserved name on Windows)");
+    setup.seconds = 10;
+    const run_result run = run_borven({r.name, "out.h", "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + not_found_line);
+    EXPECT_EQ(read_file(dir / r.name), input);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{r.name});
+    fs::remove(dir / r.name);
+  }
+}
+
+// An output named as a device other than NUL or CON itself ended with
+// status 0 and no file (AUX, COM1, nul.h), or with a cause about a file
+// (LPT1, PRN); now it is refused before the input is read.
+TEST_F(CliTest, ReservedDeviceNamesAsOutputAreRefusedBeforeTheInputIsRead)
+{
+  if (!windows_tool()) GTEST_SKIP() << "reserved names are Windows'";
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
+  struct row {
+    const char* name;
+    const char* device;
+  };
+  const row rows[] = {
+      {"aux.h", "AUX"},    {"AUX", "AUX"},     {"COM1", "COM1"},
+      {"nul.h", "NUL"},    {"COM1.h", "COM1"}, {"LPT1", "LPT1"},
+      {"prn", "PRN"},      {"con.h", "CON"},   {"CONIN$", "CONIN$"},
+      {"sub\\NUL", "NUL"}, {"COM0.h", "COM0"}, {"com\xc2\xb2.h", "COM\xc2\xb2"},
+  };
+  fs::create_directory(dir / "sub");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    child_setup setup =
+        with_cause(r.name, std::string("names the device ") + r.device +
+                               " (a reserved name on Windows)");
+    setup.seconds = 10;
+    const run_result run = run_borven({"in.tim", r.name, "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + no_output_line);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "sub"}));
+    EXPECT_TRUE(fs::is_empty(dir / "sub"));
+  }
+}
+
+// Under the long-path prefix Windows hands the name to the file system as
+// it is: aux.tim there is a file, read and written as one.
+TEST_F(CliTest, ReservedNamesUnderTheLongPathPrefixAreFiles)
+{
+  if (!windows_tool()) GTEST_SKIP() << "the \\\\?\\ prefix is Windows'";
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "aux.tim", tim_bytes(tim));
+  const run_result run =
+      run_borven({"\\\\?\\" + on_drive_z(dir / "aux.tim"),
+                  "\\\\?\\" + on_drive_z(dir / "nul.h"), "pal"},
+                 dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
+  EXPECT_EQ(as_text(read_file(dir / "nul.h")), expected_output("pal", tim));
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"aux.tim", "nul.h"}));
+}
+
+// The ZIP's quiet step beside the tool under test.
+fs::path windows_quiet_step()
+{
+  return tool().binary.parent_path().parent_path() / "libexec" / "borven" /
+         "borven-quiet.exe";
+}
+
+// The quiet step writes headers to files only: every device is refused, NUL
+// too, and now it says that the name is one.
+TEST_F(CliTest, TheQuietStepRefusesEveryDeviceNameAndSaysWhy)
+{
+  if (!windows_tool()) GTEST_SKIP() << "reserved names are Windows'";
+  ASSERT_TRUE(fs::exists(windows_quiet_step())) << windows_quiet_step();
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
+  struct row {
+    const char* name;
+    const char* device;
+  };
+  const row rows[] = {
+      {"NUL", "NUL"}, {"aux.h", "AUX"}, {"CON", "CON"}, {"COM1.h", "COM1"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    child_setup setup;
+    setup.seconds = 10;
+    const run_result run = run_program(
+        {windows_quiet_step().string(), "in.tim", r.name, "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    std::string err = run.err;
+    err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
+    EXPECT_EQ(err, "borven-quiet: borven failed on in.tim (exit status 1):\n" +
+                       banner_text + no_output_line + "borven: " + r.name +
+                       ": names the device " + r.device +
+                       " (a reserved name on Windows): the quiet step writes "
+                       "headers to files only\n");
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+  }
+}
+
 // --- Windows: other programs, interrupts and exact names -----------------
 
 // A Windows test helper of the cross build: in BORVEN_TEST_HELPERS, or
