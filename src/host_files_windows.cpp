@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "console.h"
@@ -173,6 +174,49 @@ void decide_end()
   ::LeaveCriticalSection(&end_guard);
 }
 
+// Runs of the tool on one output take turns at looking at it and at putting
+// their text in place: Wine's ReplaceFileW moves the old file aside before
+// it moves the new one in, and a run that looked in between, or replaced it
+// meanwhile, failed and left that move's empty rf*.tmp file behind. A turn
+// waited for too long is not taken; the run then goes on as without turns.
+HANDLE turn = nullptr;
+constexpr DWORD longest_turn_wait_ms = 30000;
+
+// One name per output in the session, whatever the case of its spelling.
+std::wstring turn_name(std::wstring path)
+{
+  if (path.rfind(L"\\\\?\\", 0) == 0) path.erase(0, 4);
+  ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const wchar_t unit : path) {
+    hash ^= static_cast<std::uint16_t>(unit);
+    hash *= 1099511628211ull;
+  }
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0],
+                L"Local\\borven-output-%016llx",
+                static_cast<unsigned long long>(hash));
+  return name;
+}
+
+void take_turn()
+{
+  if (turn == nullptr)
+    turn = ::CreateMutexW(nullptr, FALSE, turn_name(target_path).c_str());
+  if (turn == nullptr) return;
+  const DWORD waited = ::WaitForSingleObject(turn, longest_turn_wait_ms);
+  // Abandoned: a run ended (Ctrl+C) during its turn, which is now this one's.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    ::CloseHandle(turn);
+    turn = nullptr;
+  }
+}
+
+void end_turn()
+{
+  if (turn != nullptr) ::ReleaseMutex(turn);
+}
+
 // Another program holding the target for a moment makes a replace fail
 // with one of these; anything else will not change by waiting.
 bool held_by_another(DWORD error)
@@ -225,9 +269,13 @@ bool publish_once()
         return true;
     }
     const DWORD error = ::GetLastError();
-    // Gone meanwhile (or moved aside by a failed replace): the move below
-    // gives the path the new text, never leaves it without a file.
-    if (::GetFileAttributesW(target_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // No old file to replace: gone meanwhile, or moved aside by a failed
+    // replace, or, where ReplaceFileW itself moves it aside first (Wine's),
+    // by another program's replace. The move below gives the path the new
+    // text, made with the attributes the old file hands on, and never leaves
+    // it without a file.
+    if (error != ERROR_FILE_NOT_FOUND &&
+        ::GetFileAttributesW(target_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       ::SetLastError(error);
       return false;
     }
@@ -483,15 +531,21 @@ bool looked_at_held()
   return true;
 }
 
-// True for a name nothing stands at; otherwise false, with the cause: a
-// directory, a missing directory, a file without write access, or a link
-// that leads nowhere, which a move would replace by a file.
-bool target_is_free(DWORD open_error)
+enum class target_look { free, refused, again };
+
+// Free for a name nothing stands at; again for one where a file came while
+// it was looked at; otherwise refused, with the cause: a directory, a
+// missing directory, a file without write access, or a link that leads
+// nowhere, which a move would replace by a file.
+target_look look_at_missing(DWORD open_error)
 {
   const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
   if (open_error == ERROR_FILE_NOT_FOUND &&
       attributes == INVALID_FILE_ATTRIBUTES)
-    return true;
+    return target_look::free;
+  if (open_error == ERROR_FILE_NOT_FOUND &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return target_look::again;
   if (open_error == ERROR_FILE_NOT_FOUND)
     note_cause(out_name, "is a link that leads nowhere");
   else if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -499,7 +553,30 @@ bool target_is_free(DWORD open_error)
     note_cause(out_name, "is a directory");
   else
     note_windows_cause("", open_error);
-  return false;
+  return target_look::refused;
+}
+
+// What stands at the target: true to write a new file beside it, false when
+// the run goes no further (a device then open in `device`, or the cause
+// noted).
+bool looked_at_target(std::FILE*& device)
+{
+  device = nullptr;
+  for (int look = 0;; ++look) {
+    // Opened for writing only to learn what stands there; nothing changes.
+    const HANDLE existing =
+        ::CreateFileW(target_path.c_str(), GENERIC_WRITE, share_all, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+    if (existing != INVALID_HANDLE_VALUE)
+      return looked_at_existing(existing, device);
+    const DWORD open_error = ::GetLastError();
+    if (open_error == ERROR_SHARING_VIOLATION) return looked_at_held();
+    const target_look seen = look_at_missing(open_error);
+    if (seen != target_look::again || look == max_name_tries) {
+      if (seen == target_look::again) note_windows_cause("", open_error);
+      return seen == target_look::free;
+    }
+  }
 }
 
 }  // namespace
@@ -521,20 +598,11 @@ std::FILE* open_output(const char* path)
   target_path = full_path_of(wide_from_wtf8(path));
   replacing = false;
   new_attributes = FILE_ATTRIBUTE_NORMAL;
-  // Opened for writing only to learn what stands there; nothing is changed.
-  const HANDLE existing =
-      ::CreateFileW(target_path.c_str(), GENERIC_WRITE, share_all, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
-  const DWORD open_error =
-      existing == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
-  if (existing != INVALID_HANDLE_VALUE) {
-    std::FILE* device = nullptr;
-    if (!looked_at_existing(existing, device)) return device;
-  } else if (open_error == ERROR_SHARING_VIOLATION) {
-    if (!looked_at_held()) return nullptr;
-  } else if (!target_is_free(open_error)) {
-    return nullptr;
-  }
+  take_turn();
+  std::FILE* device_stream = nullptr;
+  const bool beside = looked_at_target(device_stream);
+  end_turn();
+  if (!beside) return device_stream;
 
   // The handler must see the file the moment it exists.
   ::EnterCriticalSection(&end_guard);
@@ -576,13 +644,17 @@ bool commit_output()
 {
   decide_end();
   if (!temp_exists) return true;
+  take_turn();
   if ((keep_identical || old_holds_new_text) && replacing &&
       target_holds_new_text()) {
+    end_turn();
     discard_output();
     return true;  // the old file already holds the text, untouched
   }
   DWORD error = ERROR_SUCCESS;
-  if (!with_patience(publish_once, held_by_another, error)) {
+  const bool published = with_patience(publish_once, held_by_another, error);
+  end_turn();
+  if (!published) {
     note_windows_cause("the new file cannot take its place", error);
     return false;
   }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -1055,14 +1056,16 @@ fs::path windows_helper(const char* name)
 // The tool or a helper started and left running, its console read here.
 class running_program {
  public:
+  /// `with_stderr`: standard error joins standard output in the text read.
   running_program(const std::vector<std::string>& program, const fs::path& cwd,
-                  int stdin_fd = -1)
+                  int stdin_fd = -1, bool with_stderr = false)
   {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     child_setup setup;
     setup.stdin_fd = stdin_fd;
     setup.descriptors = {{1, out[1]}};
+    if (with_stderr) setup.descriptors.push_back({2, out[1]});
     pid_ = start_child(program, cwd, setup);
     ::close(out[1]);
     out_fd_ = out[0];
@@ -1292,6 +1295,45 @@ TEST_F(CliTest, AnInputHeldByAnotherProgramIsWaitedForAndNamedInUse)
     const run_result run = borven.finish();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+    fs::remove(dir / "out.h");
+  }
+}
+
+// Eight runs on one output at once, as a build that runs a step twice or two
+// builds in one tree do: each ends with status 0 and nothing on standard
+// error, the output holds one complete text, and nothing is left beside it.
+// Under Wine, whose ReplaceFileW moves the old file aside before it moves
+// the new one in, runs once failed with "is a link that leads nowhere" and
+// "the new file cannot take its place: File not found", and left its empty
+// rf*.tmp files behind.
+TEST_F(CliTest, ParallelRunsOnOneOutputAllSucceedAndLeaveNothingBeside)
+{
+  if (!windows_tool())
+    GTEST_SKIP() << "Windows publishing; POSIX has its own parallel cases";
+  constexpr int runs = 8;
+  constexpr int rounds = 80;
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string console = banner_text + report_text(44, 0, 480, 16, 1);
+  int failed = 0;
+  for (int round = 0; round < rounds && failed == 0; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Every other round the runs race to make the file, the rest to
+    // replace it.
+    if (round % 2 == 1) write_file(dir / "out.h", std::string(previous_text));
+    std::vector<std::unique_ptr<running_program>> started;
+    for (int i = 0; i < runs; ++i)
+      started.push_back(std::make_unique<running_program>(
+          tool_command({"in.tim", "out.h", "pal"}), dir, -1, true));
+    for (auto& program : started) {
+      const run_result run = program->finish();
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.out, console);
+      failed += run.status != 0 || run.out != console;
+    }
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+    if (listing(dir).size() != 2) ++failed;
     fs::remove(dir / "out.h");
   }
 }
