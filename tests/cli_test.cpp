@@ -1057,13 +1057,16 @@ fs::path windows_helper(const char* name)
 class running_program {
  public:
   /// `with_stderr`: standard error joins standard output in the text read.
+  /// `wrapper` goes before the emulator, as child_setup's does.
   running_program(const std::vector<std::string>& program, const fs::path& cwd,
-                  int stdin_fd = -1, bool with_stderr = false)
+                  int stdin_fd = -1, bool with_stderr = false,
+                  const std::vector<std::string>& wrapper = {})
   {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     child_setup setup;
     setup.stdin_fd = stdin_fd;
+    setup.wrapper = wrapper;
     setup.descriptors = {{1, out[1]}};
     if (with_stderr) setup.descriptors.push_back({2, out[1]});
     pid_ = start_child(program, cwd, setup);
@@ -1128,11 +1131,12 @@ std::vector<std::string> tool_command(const std::vector<std::string>& args)
 
 // file_probe.exe run to its end: `\uXXXX` in its arguments is one UTF-16
 // unit, so it makes and passes on names no Linux argument can carry.
-run_result probe(const std::vector<std::string>& args, const fs::path& cwd)
+run_result probe(const std::vector<std::string>& args, const fs::path& cwd,
+                 const std::vector<std::string>& wrapper = {})
 {
   std::vector<std::string> command{windows_helper("file_probe.exe").string()};
   command.insert(command.end(), args.begin(), args.end());
-  return running_program(command, cwd).finish();
+  return running_program(command, cwd, -1, false, wrapper).finish();
 }
 
 // Another Windows program holding a file open without sharing deletion, as
@@ -1440,6 +1444,38 @@ TEST_F(CliTest, ReplacedFileKeepsItsAttributes)
   EXPECT_EQ(as_text(read_file(dir / "old.h")), expected_output("pal", tim));
   EXPECT_EQ(attributes("old.h") & (hidden | system), hidden | system);
   EXPECT_EQ(attributes("new.h") & (hidden | system), 0ul);
+}
+
+// A name beyond ASCII reads as typed in a console window whose code page is
+// not UTF-8: once the tool wrote its UTF-8 bytes there, and cmd at code page
+// 850 showed "fehlt ├╝.tim". A pipe or a file still gets the UTF-8 bytes.
+TEST_F(CliTest, NamesReadAsTypedOnTheConsoleAndAsUtf8InAPipe)
+{
+  if (!windows_tool()) GTEST_SKIP() << "Windows consoles";
+  const std::string cause_head = "borven: fehlt \xc3\xbc.tim: ";
+  child_setup setup;
+  setup.silent_stderr = false;
+  const run_result piped =
+      run_borven({"fehlt \xc3\xbc.tim", "x.h", "x"}, dir, setup);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, banner_text + not_found_line);
+  EXPECT_EQ(piped.err.compare(0, cause_head.size(), cause_head), 0)
+      << piped.err;
+
+  // Wine gives a console made by AllocConsole only to a program with a
+  // display; without one its handles are dead.
+  const char* display = std::getenv("BORVEN_TEST_DISPLAY");
+  if (display == nullptr || *display == '\0')
+    GTEST_SKIP() << "Wine's consoles need a display: BORVEN_TEST_DISPLAY "
+                    "names one (.ci/run's windows step starts Xvfb)";
+  const run_result screen = probe(
+      {"console", on_drive_z(tool().binary), "fehlt \\u00fc.tim", "x.h", "x"},
+      dir, {"env", std::string("DISPLAY=") + display});
+  EXPECT_EQ(screen.status, 1) << "124: no console to read back";
+  EXPECT_NE(screen.out.find("\n" + std::string(not_found_line) + cause_head),
+            std::string::npos)
+      << screen.out;
+  EXPECT_EQ(listing(dir), std::vector<std::string>{});
 }
 
 // Names and labels reach the system exactly, an unpaired UTF-16 surrogate
