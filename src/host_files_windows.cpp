@@ -581,8 +581,35 @@ bool looked_at_target(std::FILE*& device)
 
 }  // namespace
 
+namespace {
+
+// A lone half of a UTF-16 pair: NTFS takes it in a name, but no UTF-8 text
+// (an #include, a build file, Git) can name that file, and where the file
+// system refuses it the run failed only after the input was read.
+bool has_unpaired_surrogate(const std::wstring& name)
+{
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const bool high = name[i] >= 0xd800 && name[i] <= 0xdbff;
+    const bool low = name[i] >= 0xdc00 && name[i] <= 0xdfff;
+    if (high && i + 1 < name.size() && name[i + 1] >= 0xdc00 &&
+        name[i + 1] <= 0xdfff)
+      ++i;
+    else if (high || low)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::FILE* open_output(const char* path)
 {
+  if (has_unpaired_surrogate(wide_from_wtf8(path))) {
+    note_cause(out_name,
+               "has an unpaired surrogate in its name, which no UTF-8 text "
+               "(an #include, a build file) can name");
+    return nullptr;
+  }
   // NUL and the console are written as a shell's > would; any other device
   // name would swallow the header or wait on a port, on some Windows if not
   // on this one. The quiet step keeps the console for borven's text, and a

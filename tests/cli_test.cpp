@@ -1509,22 +1509,31 @@ TEST_F(CliTest, UnpairedSurrogatesAreKeptInNamesAndLabel)
   EXPECT_EQ(wrong_input.status, 1);
   EXPECT_EQ(wrong_input.out, banner_text + not_found_line);
 
+  // An output's name that no UTF-8 text can hold is refused before the input
+  // is read: under Wine the run failed after its report, with "File not
+  // found"; on NTFS it made a file that no #include could name.
   const run_result output =
       probe({"run", exe, "in.tim", "a\\ud800b.h", "pal"}, dir);
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.out, banner_text + no_output_line);
   EXPECT_EQ(as_text(read_file(dir / ("a" + replaced + "b.h"))), previous_text);
-  // Wine cannot give a Linux file that name; NTFS can.
-  if (probe({"exists", "a\\ud800b.h"}, dir).status == 0) {
-    EXPECT_EQ(output.status, 0);
-    EXPECT_EQ(output.out, report);
-    EXPECT_EQ(probe({"copy", "a\\ud800b.h", "back.h"}, dir).status, 0);
-    EXPECT_EQ(as_text(read_file(dir / "back.h")), expected_output("pal", tim));
-  } else {
-    EXPECT_EQ(output.status, 1);
-    EXPECT_EQ(output.out, report + write_failed_line);
-    EXPECT_EQ(listing(dir),
-              (std::vector<std::string>{"a" + replaced + "b.h", "in.tim",
-                                        "in" + replaced + ".tim"}));
-  }
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{"a" + replaced + "b.h", "in.tim",
+                                      "in" + replaced + ".tim"}));
+  // The cause, on the console the probe shares (its standard error here).
+  const run_result told =
+      running_program({windows_helper("file_probe.exe").string(), "run", exe,
+                       "in.tim", "a\\ud800b.h", "pal"},
+                      dir, -1, true)
+          .finish();
+  EXPECT_NE(told.out.find(no_output_line +
+                          std::string("borven: a\xef\xbf\xbd"
+                                      "b.h: "
+                                      "has an unpaired surrogate in its "
+                                      "name, which no UTF-8 text (an "
+                                      "#include, a build file) can name\n")),
+            std::string::npos)
+      << told.out;
 }
 
 // --- options ----------------------------------------------------------------
@@ -1534,6 +1543,23 @@ const std::string help_usage_line =
 const std::string bad_option_line = "*** ERROR: BAD OPTION!!!\n";
 const std::string gpu_error_line =
     "*** ERROR: CLUT OUTSIDE WHAT THE GPU CAN USE!!!\n";
+
+// On Windows "/?" asks for help, as with every console program there; it
+// once printed only the usage line, with status 1.
+TEST_F(CliTest, SlashQuestionMarkIsHelpOnWindows)
+{
+  if (!windows_tool()) GTEST_SKIP() << "a Windows convention";
+  const run_result slash = run_borven({"/?"}, dir);
+  const run_result help = run_borven({"--help"}, dir);
+  EXPECT_EQ(slash.status, 0);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(slash.out, help.out);
+  EXPECT_EQ(slash.out.compare(0, banner_text.size() + help_usage_line.size(),
+                              banner_text + help_usage_line),
+            0)
+      << slash.out;
+  EXPECT_EQ(listing(dir), std::vector<std::string>{});
+}
 
 TEST_F(CliTest, HelpAndVersionAnswerWithStatusZeroAndTouchNothing)
 {
