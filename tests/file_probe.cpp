@@ -117,14 +117,29 @@ std::wstring command_line(int argc, wchar_t** argv)
   return command;
 }
 
+// Why the console could not be read back, on standard error; status 124.
+int no_console(const char* step)
+{
+  std::fprintf(stderr, "file_probe console: %s failed (error %lu)\n", step,
+               static_cast<unsigned long>(::GetLastError()));
+  return 124;
+}
+
 // A console of its own, at a code page that is not UTF-8, as a cmd window
 // in Western Europe has: what a program writes there as bytes is read in
 // that code page, what it writes as characters shows as written.
 int in_console(int argc, wchar_t** argv)
 {
   const HANDLE report = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  ::FreeConsole();
-  if (!::AllocConsole() || !::SetConsoleOutputCP(850)) return 124;
+  // Wine's first console of a session may come before its desktop is up,
+  // and then has no screen: another is asked for, for up to ten seconds.
+  bool made = false;
+  for (int tries = 0; tries < 100 && !made; ++tries) {
+    ::FreeConsole();
+    made = ::AllocConsole() && ::SetConsoleOutputCP(850);
+    if (!made) ::Sleep(100);
+  }
+  if (!made) return no_console("AllocConsole and SetConsoleOutputCP");
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   const HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -133,7 +148,7 @@ int in_console(int argc, wchar_t** argv)
                                         FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         &inherited, OPEN_EXISTING, 0, nullptr);
   if (screen == INVALID_HANDLE_VALUE || keyboard == INVALID_HANDLE_VALUE)
-    return 124;
+    return no_console("opening CONOUT$ and CONIN$");
   std::wstring command = command_line(argc, argv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -152,7 +167,8 @@ int in_console(int argc, wchar_t** argv)
   ::CloseHandle(process.hProcess);
 
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(screen, &info)) return 124;
+  if (!::GetConsoleScreenBufferInfo(screen, &info))
+    return no_console("GetConsoleScreenBufferInfo");
   const SHORT width = info.dwSize.X;
   std::string shown;
   for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
@@ -160,7 +176,7 @@ int in_console(int argc, wchar_t** argv)
     DWORD got = 0;
     if (!::ReadConsoleOutputCharacterW(screen, line.data(), width,
                                        COORD{0, row}, &got))
-      return 124;
+      return no_console("ReadConsoleOutputCharacterW");
     line.resize(got);
     while (!line.empty() && line.back() == L' ') line.pop_back();
     const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, line.data(),
