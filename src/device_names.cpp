@@ -12,7 +12,10 @@
 namespace {
 
 // ASCII only: Windows folds no other letter in these names.
-char upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+char upper(char c)
+{
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool same_letters(std::string_view text, std::string_view name)
 {
