@@ -5,7 +5,9 @@
 // another.
 #include "device_names.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -33,8 +35,12 @@ bool starts_with(std::string_view text, std::string_view start)
 // The device `base` spells, as Windows spells it, or "".
 std::string device_spelled(std::string_view base)
 {
-  for (const char* name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-    if (same_letters(base, name)) return name;
+  static constexpr const char* whole_names[] = {"CON", "PRN",    "AUX",
+                                                "NUL", "CONIN$", "CONOUT$"};
+  const auto* const whole = std::find_if(
+      std::begin(whole_names), std::end(whole_names),
+      [base](const char* name) { return same_letters(base, name); });
+  if (whole != std::end(whole_names)) return *whole;
   if (base.size() < 4) return std::string();
   const std::string_view kind = base.substr(0, 3);
   if (!same_letters(kind, "COM") && !same_letters(kind, "LPT"))
