@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -14,9 +15,9 @@
 
 void put_console_text(std::FILE* stream, std::string_view text)
 {
+  const std::intptr_t os_handle = ::_get_osfhandle(::_fileno(stream));
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the CRT gives it as intptr_t
-  const auto handle =
-      reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+  auto* const handle = reinterpret_cast<HANDLE>(os_handle);
   DWORD mode = 0;
   if (!::GetConsoleMode(handle, &mode)) {
     std::fwrite(text.data(), 1, text.size(), stream);
