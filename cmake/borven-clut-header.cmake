@@ -528,6 +528,39 @@ function(_borven_call_site command tim_name out_var)
   set(${out_var} "${file}:${found}" PARENT_SCOPE)
 endfunction()
 
+# Sets `out_var` to the device that the file name `name` takes on Windows
+# (AUX, COM1, LPT¹, CONIN$), or to "": borven's own table (src/device_names.h),
+# a reserved name before any extension, stream or trailing spaces.
+function(_borven_device_of name out_var)
+  string(REGEX REPLACE "[.:].*" "" base "${name}")
+  string(REGEX REPLACE " +$" "" base "${base}")
+  string(TOUPPER "${base}" base)
+  if(base MATCHES "^(CON|PRN|AUX|NUL|CONIN\\$|CONOUT\\$|(COM|LPT)([0-9]|¹|²|³))$")
+    set(${out_var} "${base}" PARENT_SCOPE)
+  else()
+    set(${out_var} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Stops configuring on a Windows host, and warns on the others (the project
+# may be built on Windows too), when `header` (`shown` as the call names it)
+# takes a reserved device name: the quiet step refuses every device. Its
+# definition and preview share its name up to the extension.
+function(_borven_check_device_name caller header shown fix)
+  cmake_path(GET header FILENAME name)
+  _borven_device_of("${name}" device)
+  if(device STREQUAL "")
+    return()
+  endif()
+  string(CONCAT text "the header ${shown} names the device ${device} (a reserved name "
+           "on Windows), which borven refuses there; give it another name, "
+           "such as ${fix}")
+  if(CMAKE_HOST_WIN32)
+    message(FATAL_ERROR "${caller}: ${text}")
+  endif()
+  message(WARNING "${caller}: ${text}")
+endfunction()
+
 # Stops configuring unless `options` (from `whence`, OPTIONS or
 # BORVEN_OPTIONS) are borven options, each once: the tool would refuse a
 # repeat only when building, and a word without -- would be taken for a name.
@@ -695,6 +728,24 @@ function(_borven_header_rule caller out)
   cmake_path(ABSOLUTE_PATH output BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
              NORMALIZE OUTPUT_VARIABLE header)
   set(call "${caller}(TIM ${arg_TIM}) in ${CMAKE_CURRENT_LIST_FILE}")
+  cmake_path(GET output FILENAME output_name)
+  _borven_device_of("${output_name}" device)
+  if(NOT device STREQUAL "")
+    cmake_path(GET output PARENT_PATH output_dir)
+    cmake_path(GET output STEM LAST_ONLY output_stem)
+    cmake_path(GET output EXTENSION LAST_ONLY output_extension)
+    cmake_path(APPEND output_dir "${output_stem}_clut${output_extension}"
+               OUTPUT_VARIABLE renamed)
+    _borven_cmake_argument("${renamed}" renamed)
+    if(caller STREQUAL "borven_target_clut_headers")
+      _borven_cmake_argument("${arg_TIM}" pasted)
+      set(device_fix "HEADERS ${pasted} ${renamed}")
+    else()
+      set(device_fix "OUTPUT ${renamed}")
+    endif()
+    _borven_check_device_name("${caller}" "${header}" "${output}"
+                              "${device_fix}")
+  endif()
 
   # Two TIMs of one stem in different directories would get one default
   # header; say so here rather than let one rule silently win. The target

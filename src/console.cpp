@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console_escape.h"
+#include "console_host.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void write_err(const std::string& line)
   // Standard output may be fully buffered (a pipe, a file): what it holds
   // was printed first.
   std::fflush(stdout);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  put_console_text(stderr, line);
   std::fflush(stderr);
 }
 
@@ -73,7 +74,7 @@ void say(const char* text)
   if (captured)
     console.out += text;
   else
-    std::fputs(text, stdout);
+    put_console_text(stdout, text);
 }
 
 void say(const std::string& text) { say(text.c_str()); }

@@ -43,7 +43,9 @@ void judge_tim_by_whole_front();
 /// that names one; the path itself for anything else. Null on failure; so
 /// too, under the quiet step, for anything but a file.
 std::FILE* open_output(const char* path);
-/// Why the quiet step refuses an output that is not a file.
+/// Why the quiet step refuses an output that is not a file, or names a device.
+inline constexpr char text_quiet_files_only[] =
+    "the quiet step writes headers to files only";
 inline constexpr char text_step_needs_a_file[] =
     "is not a regular file: the quiet step writes headers to files only";
 /// Bytes the input stream can still deliver: what is left of a regular file;

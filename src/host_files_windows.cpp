@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "console.h"
+#include "device_names.h"
 #include "host_files.h"
 #include "run_control.h"
 #include "temp_name.h"
@@ -172,6 +174,49 @@ void decide_end()
   ::LeaveCriticalSection(&end_guard);
 }
 
+// Runs of the tool on one output take turns at looking at it and at putting
+// their text in place: Wine's ReplaceFileW moves the old file aside before
+// it moves the new one in, and a run that looked in between, or replaced it
+// meanwhile, failed and left that move's empty rf*.tmp file behind. A turn
+// waited for too long is not taken; the run then goes on as without turns.
+HANDLE turn = nullptr;
+constexpr DWORD longest_turn_wait_ms = 30000;
+
+// One name per output in the session, whatever the case of its spelling.
+std::wstring turn_name(std::wstring path)
+{
+  if (path.rfind(L"\\\\?\\", 0) == 0) path.erase(0, 4);
+  ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const wchar_t unit : path) {
+    hash ^= static_cast<std::uint16_t>(unit);
+    hash *= 1099511628211ull;
+  }
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0],
+                L"Local\\borven-output-%016llx",
+                static_cast<unsigned long long>(hash));
+  return name;
+}
+
+void take_turn()
+{
+  if (turn == nullptr)
+    turn = ::CreateMutexW(nullptr, FALSE, turn_name(target_path).c_str());
+  if (turn == nullptr) return;
+  const DWORD waited = ::WaitForSingleObject(turn, longest_turn_wait_ms);
+  // Abandoned: a run ended (Ctrl+C) during its turn, which is now this one's.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    ::CloseHandle(turn);
+    turn = nullptr;
+  }
+}
+
+void end_turn()
+{
+  if (turn != nullptr) ::ReleaseMutex(turn);
+}
+
 // Another program holding the target for a moment makes a replace fail
 // with one of these; anything else will not change by waiting.
 bool held_by_another(DWORD error)
@@ -224,9 +269,13 @@ bool publish_once()
         return true;
     }
     const DWORD error = ::GetLastError();
-    // Gone meanwhile (or moved aside by a failed replace): the move below
-    // gives the path the new text, never leaves it without a file.
-    if (::GetFileAttributesW(target_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // No old file to replace: gone meanwhile, or moved aside by a failed
+    // replace, or, where ReplaceFileW itself moves it aside first (Wine's),
+    // by another program's replace. The move below gives the path the new
+    // text, made with the attributes the old file hands on, and never leaves
+    // it without a file.
+    if (error != ERROR_FILE_NOT_FOUND &&
+        ::GetFileAttributesW(target_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       ::SetLastError(error);
       return false;
     }
@@ -328,6 +377,12 @@ void prepare_run()
 
 std::FILE* open_input(const char* path)
 {
+  // Opening one would read the device: AUX waits on a serial port for ever.
+  const reserved_device device = reserved_device_of(path);
+  if (device.use != device_use::none) {
+    note_cause(path, device_cause(device));
+    return nullptr;
+  }
   // A file another program holds for a moment (an editor saving it, a virus
   // scanner) gets the patience the output gets.
   const std::wstring wide = wide_from_wtf8(path);
@@ -372,7 +427,9 @@ std::FILE* open_input(const char* path)
 bool is_input_file(const char* path)
 {
   BY_HANDLE_FILE_INFORMATION path_info{};
-  if (!input_on_disk) return false;
+  // Not even opened to ask: a device name is no file, least of all the input.
+  if (!input_on_disk || reserved_device_of(path).use != device_use::none)
+    return false;
   // No access asked for: the identity can be read even while another
   // program holds the file.
   const HANDLE handle =
@@ -486,15 +543,21 @@ bool looked_at_held()
   return true;
 }
 
-// True for a name nothing stands at; otherwise false, with the cause: a
-// directory, a missing directory, a file without write access, or a link
-// that leads nowhere, which a move would replace by a file.
-bool target_is_free(DWORD open_error)
+enum class target_look { free, refused, again };
+
+// Free for a name nothing stands at; again for one where a file came while
+// it was looked at; otherwise refused, with the cause: a directory, a
+// missing directory, a file without write access, or a link that leads
+// nowhere, which a move would replace by a file.
+target_look look_at_missing(DWORD open_error)
 {
   const DWORD attributes = ::GetFileAttributesW(target_path.c_str());
   if (open_error == ERROR_FILE_NOT_FOUND &&
       attributes == INVALID_FILE_ATTRIBUTES)
-    return true;
+    return target_look::free;
+  if (open_error == ERROR_FILE_NOT_FOUND &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return target_look::again;
   if (open_error == ERROR_FILE_NOT_FOUND)
     note_cause(out_name, "is a link that leads nowhere");
   else if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -502,6 +565,50 @@ bool target_is_free(DWORD open_error)
     note_cause(out_name, "is a directory");
   else
     note_windows_cause("", open_error);
+  return target_look::refused;
+}
+
+// What stands at the target: true to write a new file beside it, false when
+// the run goes no further (a device then open in `device`, or the cause
+// noted).
+bool looked_at_target(std::FILE*& device)
+{
+  device = nullptr;
+  for (int look = 0;; ++look) {
+    // Opened for writing only to learn what stands there; nothing changes.
+    const HANDLE existing =
+        ::CreateFileW(target_path.c_str(), GENERIC_WRITE, share_all, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+    if (existing != INVALID_HANDLE_VALUE)
+      return looked_at_existing(existing, device);
+    const DWORD open_error = ::GetLastError();
+    if (open_error == ERROR_SHARING_VIOLATION) return looked_at_held();
+    const target_look seen = look_at_missing(open_error);
+    if (seen != target_look::again || look == max_name_tries) {
+      if (seen == target_look::again) note_windows_cause("", open_error);
+      return seen == target_look::free;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A lone half of a UTF-16 pair: NTFS takes it in a name, but no UTF-8 text
+// (an #include, a build file, Git) can name that file, and where the file
+// system refuses it the run failed only after the input was read.
+bool has_unpaired_surrogate(const std::wstring& name)
+{
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const bool high = name[i] >= 0xd800 && name[i] <= 0xdbff;
+    const bool low = name[i] >= 0xdc00 && name[i] <= 0xdfff;
+    if (high && i + 1 < name.size() && name[i + 1] >= 0xdc00 &&
+        name[i + 1] <= 0xdfff)
+      ++i;
+    else if (high || low)
+      return true;
+  }
   return false;
 }
 
@@ -509,23 +616,32 @@ bool target_is_free(DWORD open_error)
 
 std::FILE* open_output(const char* path)
 {
+  if (has_unpaired_surrogate(wide_from_wtf8(path))) {
+    note_cause(out_name,
+               "has an unpaired surrogate in its name, which no UTF-8 text "
+               "(an #include, a build file) can name");
+    return nullptr;
+  }
+  // NUL and the console are written as a shell's > would; any other device
+  // name would swallow the header or wait on a port, on some Windows if not
+  // on this one. The quiet step keeps the console for borven's text, and a
+  // header sent nowhere would pass for one made.
+  const reserved_device device = reserved_device_of(path);
+  if (device.use != device_use::none &&
+      (device.use == device_use::refused || console_captured())) {
+    note_cause(out_name, console_captured() ? device_cause(device) + ": " +
+                                                  text_quiet_files_only
+                                            : device_cause(device));
+    return nullptr;
+  }
   target_path = full_path_of(wide_from_wtf8(path));
   replacing = false;
   new_attributes = FILE_ATTRIBUTE_NORMAL;
-  // Opened for writing only to learn what stands there; nothing is changed.
-  const HANDLE existing =
-      ::CreateFileW(target_path.c_str(), GENERIC_WRITE, share_all, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
-  const DWORD open_error =
-      existing == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
-  if (existing != INVALID_HANDLE_VALUE) {
-    std::FILE* device = nullptr;
-    if (!looked_at_existing(existing, device)) return device;
-  } else if (open_error == ERROR_SHARING_VIOLATION) {
-    if (!looked_at_held()) return nullptr;
-  } else if (!target_is_free(open_error)) {
-    return nullptr;
-  }
+  take_turn();
+  std::FILE* device_stream = nullptr;
+  const bool beside = looked_at_target(device_stream);
+  end_turn();
+  if (!beside) return device_stream;
 
   // The handler must see the file the moment it exists.
   ::EnterCriticalSection(&end_guard);
@@ -567,13 +683,17 @@ bool commit_output()
 {
   decide_end();
   if (!temp_exists) return true;
+  take_turn();
   if ((keep_identical || old_holds_new_text) && replacing &&
       target_holds_new_text()) {
+    end_turn();
     discard_output();
     return true;  // the old file already holds the text, untouched
   }
   DWORD error = ERROR_SUCCESS;
-  if (!with_patience(publish_once, held_by_another, error)) {
+  const bool published = with_patience(publish_once, held_by_another, error);
+  end_turn();
+  if (!published) {
     note_windows_cause("the new file cannot take its place", error);
     return false;
   }

@@ -15,6 +15,8 @@ int wmain(int argc, wchar_t** argv)
     const std::u16string units(argv[i], argv[i] + std::wcslen(argv[i]));
     args.push_back(wtf8_from_utf16(units));
   }
+  // What every Windows console program answers: "borven /?" is --help.
+  if (args.size() == 2 && args[1] == "/?") args[1] = "--help";
   std::vector<char*> pointers(args.size() + 1, nullptr);  // and argv's null
   for (std::size_t i = 0; i < args.size(); ++i) pointers[i] = args[i].data();
   run_tool(argc, pointers.data());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console_host.h"
 #include "quiet_host.h"
 #include "quiet_step.h"
 #include "wtf8.h"
@@ -12,7 +13,7 @@
 void write_console(std::FILE* stream, const std::string& text)
 {
   // Text mode: the captured lines end in "\n", and the console's in CR LF.
-  std::fwrite(text.data(), 1, text.size(), stream);
+  put_console_text(stream, text);
   std::fflush(stream);
 }
 

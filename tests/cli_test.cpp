@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -925,6 +926,129 @@ TEST_F(CliTest, NulDeviceIsWrittenDirectly)
   EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
 }
 
+// A real file named as a device: Windows (and Wine) opened the device, and
+// AUX, a serial port, hung the run for good. The tool's own table refuses
+// each at once, also the names Wine maps to no device (COM0, superscript
+// digits), and reads nothing.
+TEST_F(CliTest, ReservedDeviceNamesAsInputAreRefusedAtOnce)
+{
+  if (!windows_tool()) GTEST_SKIP() << "reserved names are Windows'";
+  struct row {
+    const char* name;
+    const char* device;
+  };
+  const row rows[] = {
+      {"aux.tim", "AUX"},   {"AUX", "AUX"},
+      {"com1.tim", "COM1"}, {"Lpt1.tim", "LPT1"},
+      {"prn", "PRN"},       {"nul.tim", "NUL"},
+      {"NUL", "NUL"},       {"aux .tim", "AUX"},
+      {"COM0.tim", "COM0"}, {"lpt\xc2\xb9.tim", "LPT\xc2\xb9"},
+  };
+  const bytes input = tim_bytes(valid_tim(clut_4bit, 16, 1));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / r.name, input);
+    child_setup setup =
+        with_cause(r.name, std::string("names the device ") + r.device +
+                               " (a reserved name on Windows)");
+    setup.seconds = 10;
+    const run_result run = run_borven({r.name, "out.h", "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + not_found_line);
+    EXPECT_EQ(read_file(dir / r.name), input);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{r.name});
+    fs::remove(dir / r.name);
+  }
+}
+
+// An output named as a device other than NUL or CON itself ended with
+// status 0 and no file (AUX, COM1, nul.h), or with a cause about a file
+// (LPT1, PRN); now it is refused before the input is read.
+TEST_F(CliTest, ReservedDeviceNamesAsOutputAreRefusedBeforeTheInputIsRead)
+{
+  if (!windows_tool()) GTEST_SKIP() << "reserved names are Windows'";
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
+  struct row {
+    const char* name;
+    const char* device;
+  };
+  const row rows[] = {
+      {"aux.h", "AUX"},    {"AUX", "AUX"},     {"COM1", "COM1"},
+      {"nul.h", "NUL"},    {"COM1.h", "COM1"}, {"LPT1", "LPT1"},
+      {"prn", "PRN"},      {"con.h", "CON"},   {"CONIN$", "CONIN$"},
+      {"sub\\NUL", "NUL"}, {"COM0.h", "COM0"}, {"com\xc2\xb2.h", "COM\xc2\xb2"},
+  };
+  fs::create_directory(dir / "sub");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    child_setup setup =
+        with_cause(r.name, std::string("names the device ") + r.device +
+                               " (a reserved name on Windows)");
+    setup.seconds = 10;
+    const run_result run = run_borven({"in.tim", r.name, "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner_text + no_output_line);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "sub"}));
+    EXPECT_TRUE(fs::is_empty(dir / "sub"));
+  }
+}
+
+// Under the long-path prefix Windows hands the name to the file system as
+// it is: aux.tim there is a file, read and written as one.
+TEST_F(CliTest, ReservedNamesUnderTheLongPathPrefixAreFiles)
+{
+  if (!windows_tool()) GTEST_SKIP() << "the \\\\?\\ prefix is Windows'";
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "aux.tim", tim_bytes(tim));
+  const run_result run =
+      run_borven({"\\\\?\\" + on_drive_z(dir / "aux.tim"),
+                  "\\\\?\\" + on_drive_z(dir / "nul.h"), "pal"},
+                 dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, banner_text + report_text(44, 0, 480, 16, 1));
+  EXPECT_EQ(as_text(read_file(dir / "nul.h")), expected_output("pal", tim));
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"aux.tim", "nul.h"}));
+}
+
+// The ZIP's quiet step beside the tool under test.
+fs::path windows_quiet_step()
+{
+  return tool().binary.parent_path().parent_path() / "libexec" / "borven" /
+         "borven-quiet.exe";
+}
+
+// The quiet step writes headers to files only: every device is refused, NUL
+// too, and now it says that the name is one.
+TEST_F(CliTest, TheQuietStepRefusesEveryDeviceNameAndSaysWhy)
+{
+  if (!windows_tool()) GTEST_SKIP() << "reserved names are Windows'";
+  ASSERT_TRUE(fs::exists(windows_quiet_step())) << windows_quiet_step();
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
+  struct row {
+    const char* name;
+    const char* device;
+  };
+  const row rows[] = {
+      {"NUL", "NUL"}, {"aux.h", "AUX"}, {"CON", "CON"}, {"COM1.h", "COM1"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    child_setup setup;
+    setup.seconds = 10;
+    const run_result run = run_program(
+        {windows_quiet_step().string(), "in.tim", r.name, "pal"}, dir, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    std::string err = run.err;
+    err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
+    EXPECT_EQ(err, "borven-quiet: borven failed on in.tim (exit status 1):\n" +
+                       banner_text + no_output_line + "borven: " + r.name +
+                       ": names the device " + r.device +
+                       " (a reserved name on Windows): the quiet step writes "
+                       "headers to files only\n");
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"in.tim"});
+  }
+}
+
 // --- Windows: other programs, interrupts and exact names -----------------
 
 // A Windows test helper of the cross build: in BORVEN_TEST_HELPERS, or
@@ -941,14 +1065,19 @@ fs::path windows_helper(const char* name)
 // The tool or a helper started and left running, its console read here.
 class running_program {
  public:
+  /// `with_stderr`: standard error joins standard output in the text read.
+  /// `wrapper` goes before the emulator, as child_setup's does.
   running_program(const std::vector<std::string>& program, const fs::path& cwd,
-                  int stdin_fd = -1)
+                  int stdin_fd = -1, bool with_stderr = false,
+                  const std::vector<std::string>& wrapper = {})
   {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     child_setup setup;
     setup.stdin_fd = stdin_fd;
+    setup.wrapper = wrapper;
     setup.descriptors = {{1, out[1]}};
+    if (with_stderr) setup.descriptors.push_back({2, out[1]});
     pid_ = start_child(program, cwd, setup);
     ::close(out[1]);
     out_fd_ = out[0];
@@ -1011,11 +1140,12 @@ std::vector<std::string> tool_command(const std::vector<std::string>& args)
 
 // file_probe.exe run to its end: `\uXXXX` in its arguments is one UTF-16
 // unit, so it makes and passes on names no Linux argument can carry.
-run_result probe(const std::vector<std::string>& args, const fs::path& cwd)
+run_result probe(const std::vector<std::string>& args, const fs::path& cwd,
+                 const std::vector<std::string>& wrapper = {})
 {
   std::vector<std::string> command{windows_helper("file_probe.exe").string()};
   command.insert(command.end(), args.begin(), args.end());
-  return running_program(command, cwd).finish();
+  return running_program(command, cwd, -1, false, wrapper).finish();
 }
 
 // Another Windows program holding a file open without sharing deletion, as
@@ -1182,6 +1312,45 @@ TEST_F(CliTest, AnInputHeldByAnotherProgramIsWaitedForAndNamedInUse)
   }
 }
 
+// Eight runs on one output at once, as a build that runs a step twice or two
+// builds in one tree do: each ends with status 0 and nothing on standard
+// error, the output holds one complete text, and nothing is left beside it.
+// Under Wine, whose ReplaceFileW moves the old file aside before it moves
+// the new one in, runs once failed with "is a link that leads nowhere" and
+// "the new file cannot take its place: File not found", and left its empty
+// rf*.tmp files behind.
+TEST_F(CliTest, ParallelRunsOnOneOutputAllSucceedAndLeaveNothingBeside)
+{
+  if (!windows_tool())
+    GTEST_SKIP() << "Windows publishing; POSIX has its own parallel cases";
+  constexpr int runs = 8;
+  constexpr int rounds = 80;
+  const tim_fields tim = valid_tim(clut_4bit, 16, 1);
+  write_file(dir / "in.tim", tim_bytes(tim));
+  const std::string console = banner_text + report_text(44, 0, 480, 16, 1);
+  int failed = 0;
+  for (int round = 0; round < rounds && failed == 0; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Every other round the runs race to make the file, the rest to
+    // replace it.
+    if (round % 2 == 1) write_file(dir / "out.h", std::string(previous_text));
+    std::vector<std::unique_ptr<running_program>> started;
+    for (int i = 0; i < runs; ++i)
+      started.push_back(std::make_unique<running_program>(
+          tool_command({"in.tim", "out.h", "pal"}), dir, -1, true));
+    for (auto& program : started) {
+      const run_result run = program->finish();
+      EXPECT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(run.out, console);
+      failed += run.status != 0 || run.out != console;
+    }
+    EXPECT_EQ(as_text(read_file(dir / "out.h")), expected_output("pal", tim));
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"in.tim", "out.h"}));
+    if (listing(dir).size() != 2) ++failed;
+    fs::remove(dir / "out.h");
+  }
+}
+
 // Ctrl+C (SIGINT under Wine) while the tool waits for the rest of its
 // input: status 1, the text so far dropped, the old file or no file left.
 // Exit 0 here once let a build go on without its header.
@@ -1286,6 +1455,38 @@ TEST_F(CliTest, ReplacedFileKeepsItsAttributes)
   EXPECT_EQ(attributes("new.h") & (hidden | system), 0ul);
 }
 
+// A name beyond ASCII reads as typed in a console window whose code page is
+// not UTF-8: once the tool wrote its UTF-8 bytes there, and cmd at code page
+// 850 showed "fehlt ├╝.tim". A pipe or a file still gets the UTF-8 bytes.
+TEST_F(CliTest, NamesReadAsTypedOnTheConsoleAndAsUtf8InAPipe)
+{
+  if (!windows_tool()) GTEST_SKIP() << "Windows consoles";
+  const std::string cause_head = "borven: fehlt \xc3\xbc.tim: ";
+  child_setup setup;
+  setup.silent_stderr = false;
+  const run_result piped =
+      run_borven({"fehlt \xc3\xbc.tim", "x.h", "x"}, dir, setup);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, banner_text + not_found_line);
+  EXPECT_EQ(piped.err.compare(0, cause_head.size(), cause_head), 0)
+      << piped.err;
+
+  // Wine gives a console made by AllocConsole only to a program with a
+  // display; without one its handles are dead.
+  const char* display = std::getenv("BORVEN_TEST_DISPLAY");
+  if (display == nullptr || *display == '\0')
+    GTEST_SKIP() << "Wine's consoles need a display: BORVEN_TEST_DISPLAY "
+                    "names one (.ci/run's windows step starts Xvfb)";
+  const run_result screen = probe(
+      {"console", on_drive_z(tool().binary), "fehlt \\u00fc.tim", "x.h", "x"},
+      dir, {"env", std::string("DISPLAY=") + display});
+  EXPECT_EQ(screen.status, 1) << "124: no console to read back";
+  EXPECT_NE(screen.out.find("\n" + std::string(not_found_line) + cause_head),
+            std::string::npos)
+      << screen.out;
+  EXPECT_EQ(listing(dir), std::vector<std::string>{});
+}
+
 // Names and labels reach the system exactly, an unpaired UTF-16 surrogate
 // too. A lossy conversion once made U+FFFD of it: the label changed, and
 // another file's name was read or written.
@@ -1317,22 +1518,31 @@ TEST_F(CliTest, UnpairedSurrogatesAreKeptInNamesAndLabel)
   EXPECT_EQ(wrong_input.status, 1);
   EXPECT_EQ(wrong_input.out, banner_text + not_found_line);
 
+  // An output's name that no UTF-8 text can hold is refused before the input
+  // is read: under Wine the run failed after its report, with "File not
+  // found"; on NTFS it made a file that no #include could name.
   const run_result output =
       probe({"run", exe, "in.tim", "a\\ud800b.h", "pal"}, dir);
+  EXPECT_EQ(output.status, 1);
+  EXPECT_EQ(output.out, banner_text + no_output_line);
   EXPECT_EQ(as_text(read_file(dir / ("a" + replaced + "b.h"))), previous_text);
-  // Wine cannot give a Linux file that name; NTFS can.
-  if (probe({"exists", "a\\ud800b.h"}, dir).status == 0) {
-    EXPECT_EQ(output.status, 0);
-    EXPECT_EQ(output.out, report);
-    EXPECT_EQ(probe({"copy", "a\\ud800b.h", "back.h"}, dir).status, 0);
-    EXPECT_EQ(as_text(read_file(dir / "back.h")), expected_output("pal", tim));
-  } else {
-    EXPECT_EQ(output.status, 1);
-    EXPECT_EQ(output.out, report + write_failed_line);
-    EXPECT_EQ(listing(dir),
-              (std::vector<std::string>{"a" + replaced + "b.h", "in.tim",
-                                        "in" + replaced + ".tim"}));
-  }
+  EXPECT_EQ(listing(dir),
+            (std::vector<std::string>{"a" + replaced + "b.h", "in.tim",
+                                      "in" + replaced + ".tim"}));
+  // The cause, on the console the probe shares (its standard error here).
+  const run_result told =
+      running_program({windows_helper("file_probe.exe").string(), "run", exe,
+                       "in.tim", "a\\ud800b.h", "pal"},
+                      dir, -1, true)
+          .finish();
+  EXPECT_NE(told.out.find(no_output_line +
+                          std::string("borven: a\xef\xbf\xbd"
+                                      "b.h: "
+                                      "has an unpaired surrogate in its "
+                                      "name, which no UTF-8 text (an "
+                                      "#include, a build file) can name\n")),
+            std::string::npos)
+      << told.out;
 }
 
 // --- options ----------------------------------------------------------------
@@ -1342,6 +1552,23 @@ const std::string help_usage_line =
 const std::string bad_option_line = "*** ERROR: BAD OPTION!!!\n";
 const std::string gpu_error_line =
     "*** ERROR: CLUT OUTSIDE WHAT THE GPU CAN USE!!!\n";
+
+// On Windows "/?" asks for help, as with every console program there; it
+// once printed only the usage line, with status 1.
+TEST_F(CliTest, SlashQuestionMarkIsHelpOnWindows)
+{
+  if (!windows_tool()) GTEST_SKIP() << "a Windows convention";
+  const run_result slash = run_borven({"/?"}, dir);
+  const run_result help = run_borven({"--help"}, dir);
+  EXPECT_EQ(slash.status, 0);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(slash.out, help.out);
+  EXPECT_EQ(slash.out.compare(0, banner_text.size() + help_usage_line.size(),
+                              banner_text + help_usage_line),
+            0)
+      << slash.out;
+  EXPECT_EQ(listing(dir), std::vector<std::string>{});
+}
 
 TEST_F(CliTest, HelpAndVersionAnswerWithStatusZeroAndTouchNothing)
 {

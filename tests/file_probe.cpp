@@ -9,6 +9,11 @@
 //   file_probe wait-closed <pattern>     says "ready", then prints the name
 //                                        of a matching file once no program
 //                                        holds it without sharing it
+//   file_probe console <program> <arg>...
+//                                        runs it in a console of its own at
+//                                        code page 850, then prints the
+//                                        screen's lines as UTF-8; ends with
+//                                        its status
 #include <windows.h>
 
 #include <cstdio>
@@ -103,6 +108,92 @@ int wait_closed(const std::wstring& pattern)
   return 1;
 }
 
+// The command line of `argc` arguments from `argv`, as run() builds it.
+std::wstring command_line(int argc, wchar_t** argv)
+{
+  std::wstring command;
+  for (int i = 0; i < argc; ++i)
+    command += (i == 0 ? L"" : L" ") + quoted(unescape(argv[i]));
+  return command;
+}
+
+// Why the console could not be read back, on standard error; status 124.
+int no_console(const char* step)
+{
+  std::fprintf(stderr, "file_probe console: %s failed (error %lu)\n", step,
+               static_cast<unsigned long>(::GetLastError()));
+  return 124;
+}
+
+// A console of its own, at a code page that is not UTF-8, as a cmd window
+// in Western Europe has: what a program writes there as bytes is read in
+// that code page, what it writes as characters shows as written.
+int in_console(int argc, wchar_t** argv)
+{
+  const HANDLE report = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  // Wine's first console of a session may come before its desktop is up,
+  // and then has no screen: another is asked for, for up to ten seconds.
+  bool made = false;
+  for (int tries = 0; tries < 100 && !made; ++tries) {
+    ::FreeConsole();
+    made = ::AllocConsole() && ::SetConsoleOutputCP(850);
+    if (!made) ::Sleep(100);
+  }
+  if (!made) return no_console("AllocConsole and SetConsoleOutputCP");
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inherited, OPEN_EXISTING, 0, nullptr);
+  const HANDLE keyboard = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inherited, OPEN_EXISTING, 0, nullptr);
+  if (screen == INVALID_HANDLE_VALUE || keyboard == INVALID_HANDLE_VALUE)
+    return no_console("opening CONOUT$ and CONIN$");
+  std::wstring command = command_line(argc, argv);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = keyboard;
+  startup.hStdOutput = screen;
+  startup.hStdError = screen;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &process))
+    return 125;
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 125;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(screen, &info))
+    return no_console("GetConsoleScreenBufferInfo");
+  const SHORT width = info.dwSize.X;
+  std::string shown;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<std::size_t>(width), L' ');
+    DWORD got = 0;
+    if (!::ReadConsoleOutputCharacterW(screen, line.data(), width,
+                                       COORD{0, row}, &got))
+      return no_console("ReadConsoleOutputCharacterW");
+    line.resize(got);
+    while (!line.empty() && line.back() == L' ') line.pop_back();
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, line.data(),
+                                            static_cast<int>(line.size()),
+                                            nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, line.data(),
+                          static_cast<int>(line.size()), utf8.data(), bytes,
+                          nullptr, nullptr);
+    shown += utf8 + "\n";
+  }
+  DWORD written = 0;
+  ::WriteFile(report, shown.data(), static_cast<DWORD>(shown.size()), &written,
+              nullptr);
+  return static_cast<int>(status);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -127,5 +218,6 @@ int wmain(int argc, wchar_t** argv)
     return ::SetFileAttributesW(name.c_str(), attributes) ? 0 : 1;
   }
   if (verb == L"wait-closed" && argc == 3) return wait_closed(argv[2]);
+  if (verb == L"console") return in_console(argc - 2, argv + 2);
   return 2;
 }

@@ -77,7 +77,9 @@ endfunction()
 # Configures `work`/src in `work`/build with the given cache settings.
 function(configure_downstream work)
   run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${work}/src"
-              -B "${work}/build" "-DBORVEN_WANTED=${SHORT_VERSION}" ${ARGN})
+              -B "${work}/build" "-DBORVEN_WANTED=${SHORT_VERSION}"
+              "-DCMAKE_PROJECT_borven_downstream_INCLUDE=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/downstream_harness.cmake"
+              ${ARGN})
 endfunction()
 
 # Builds `work`/build; sets `status_var` and `log_var` to the build's status

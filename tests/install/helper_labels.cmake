@@ -425,6 +425,18 @@ expect_warning(target_form_glibc_name
   "the label \"index\" made from the name of gfx/index.tim is declared by glibc by default (beyond POSIX.1-2017); an array of that name clashes with it wherever both are seen: consider LABELS gfx/index.tim index_pal"
   borven_target_clut_headers)
 
+# A header that takes a name Windows reserves for a device, which borven and
+# its quiet step refuse there: a warning on this host (on a Windows host the
+# configure step stops), with a name that pastes as the fix.
+expect_warning(header_takes_a_device_name
+  "borven_clut_header(TIM gfx/aux.tim)"
+  "the header aux.h names the device AUX (a reserved name on Windows), which borven refuses there; give it another name, such as OUTPUT aux_clut.h")
+expect_warning(target_form_header_takes_a_device_name
+  "add_library(game INTERFACE)
+   borven_target_clut_headers(game INTERFACE TIMS gfx/Com1.tim)"
+  "the header Com1.h names the device COM1 (a reserved name on Windows), which borven refuses there; give it another name, such as HEADERS gfx/Com1.tim Com1_clut.h"
+  borven_target_clut_headers)
+
 # Two broken TIMs in one build that keeps going: the log names each, each
 # with borven's text.
 configure_calls(two_broken_tims

@@ -139,14 +139,16 @@ expect_windows_dump("${game}/build/game.exe" "${game}/src/gfx/font.tim"
 
 # The batch file's loop, as printed, under the emulator's cmd with the ZIP's
 # bin on the PATH: a header per TIM, each the host tool's.
-string(REGEX MATCH "\n  (for %%f in [^\n]+)\n" line "${readme_txt}")
-set(loop "${CMAKE_MATCH_1}")
+# The block from its for line to the blank line after it.
+string(REPLACE "\r\n" "\n" readme_lf "${readme_txt}")
+string(REGEX MATCH "\n(  for %%f in [^\n]+\n(  [^\n]+\n)*)\n" line "${readme_lf}")
+string(REPLACE "\n" "\r\n" loop "${CMAKE_MATCH_1}")
 set(dir "${WORK}-loop")
 file(REMOVE_RECURSE "${dir}")
 file(MAKE_DIRECTORY "${dir}/host")
 run_or_fail("${MAKE_TIM}" 4 16 1 "${dir}/font.tim" 10)
 run_or_fail("${MAKE_TIM}" 8 256 1 "${dir}/menu.tim" 11)
-file(WRITE "${dir}/loop.bat" "@echo off\r\n${loop}\r\n")
+file(WRITE "${dir}/loop.bat" "@echo off\r\n${loop}")
 function(run_loop status_var)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "WINEPATH=${root}/bin"
                           ${emulator} cmd /c loop.bat
@@ -165,8 +167,10 @@ foreach(name IN ITEMS font menu)
                        "${name}.h is not the host tool's")
   endif()
 endforeach()
-# Wine's cmd (8.0) goes on with the loop after `exit /b 1` in its body, so
-# the stop at a broken TIM is Windows' own to show.
+# The stop at a broken TIM is Windows' own to show: Wine's cmd (8.0) goes
+# on with a for loop after `exit /b 1` or `goto` in its body
+# (`for %%f in (1 2 3) do (echo %%f & if %%f==1 exit /b 1)` prints all
+# three), so here the loop can only be seen to make every header.
 
 # cmd expands no wildcard: the pattern reaches borven as a name, which is
 # no file, and no TIM is touched.
@@ -182,17 +186,15 @@ if(NOT status EQUAL 1 OR NOT out MATCHES "SOURCE FILE NOT FOUND"
 endif()
 
 # The quiet step writes headers to files only, as on Linux: a device is
-# refused with its cause, never taken for a header made. (Wine, without a
-# console, cannot open CON at all, which refuses it with the system's
-# cause; Windows opens it, and the step's cause follows as for NUL.)
+# refused with its cause, never taken for a header made, and before it is
+# opened (Wine, without a console, could not open CON at all).
 foreach(device IN ITEMS NUL CON)
   execute_process(COMMAND ${emulator} "${quiet_exe}" font.tim ${device} font
                   WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status
                   INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE err)
-  set(cause "borven: ${device}: ")
-  if(device STREQUAL "NUL")
-    string(APPEND cause "is not a regular file: the quiet step writes headers to files only")
-  endif()
+  set(cause "borven: ${device}: names the device ${device} (a reserved name "
+            "on Windows): the quiet step writes headers to files only")
+  string(CONCAT cause ${cause})
   string(FIND "${err}" "${cause}" at)
   if(NOT status EQUAL 1 OR at EQUAL -1)
     message(SEND_ERROR "borven-quiet font.tim ${device} font: status ${status}\n${err}")

@@ -50,7 +50,8 @@ foreach(wanted IN ITEMS "BORVEN ${VERSION} for Windows"
                         "find_package(borven ${SHORT_VERSION} CONFIG REQUIRED)"
                         "if errorlevel 1" "$LASTEXITCODE" "-Dborven_DIR="
                         "for %f in (*.tim) do borven"
-                        "for %%f in (*.tim) do (borven"
+                        "for %%f in (*.tim) do ("
+                        "if errorlevel 1 goto :failed"
                         "Get-ChildItem *.tim | ForEach-Object" "chcp 65001")
   string(FIND "${readme}" "${wanted}" at)
   if(at EQUAL -1)
