@@ -235,8 +235,14 @@ TEST_F(VramCliTest, BadCommandLinesAreRefusedWithTheUsage)
     const char* cause;
   };
   const row rows[] = {
-      {{"--map=vram.svg", "a.tim"}, "--map: unknown option"},
-      {{"--json=vram.json", "a.tim"}, "--json: unknown option"},
+      {{"--map=", "a.tim"}, "--map=: needs a file or directory name"},
+      {{"--map=a.svg", "--map=b.svg", "a.tim"}, "--map: given twice"},
+      {{"--json=a.json", "--json=a.json", "a.tim"}, "--json: given twice"},
+      {{"--root=.", "--root=..", "a.tim"}, "--root: given twice"},
+      {{"--build-root=", "a.tim"},
+       "--build-root=: needs a file or directory name"},
+      {{"--map=out", "--json=out", "a.tim"},
+       "--map and --json name the same file: out"},
       {{"--format=c", "a.tim"}, "--format: unknown option"},
       {{"--lf", "a.tim"}, "--lf: unknown option"},
       {{"--vram-height=768", "a.tim"},
