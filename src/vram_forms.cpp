@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -163,7 +164,7 @@ const std::string& party_name(const vram_layout& layout,
                                            : layout.tims[party.index].name;
 }
 
-std::string number(unsigned long value) { return std::to_string(value); }
+std::string number(std::uint64_t value) { return std::to_string(value); }
 
 // --- The map --------------------------------------------------------------
 
@@ -188,12 +189,15 @@ std::vector<std::pair<unsigned, unsigned>> pieces(unsigned at, unsigned length,
 std::vector<vram_rect> wrapped(const vram_rect& r, unsigned height)
 {
   std::vector<vram_rect> parts;
+  const auto rows = pieces(r.y, r.h, height);
   for (const auto& across : pieces(r.x, r.w, vram_width))
-    for (const auto& down : pieces(r.y, r.h, height))
-      parts.push_back({static_cast<std::uint16_t>(across.first),
-                       static_cast<std::uint16_t>(down.first),
-                       static_cast<std::uint16_t>(across.second),
-                       static_cast<std::uint16_t>(down.second)});
+    std::transform(rows.begin(), rows.end(), std::back_inserter(parts),
+                   [&](const std::pair<unsigned, unsigned>& down) {
+                     return vram_rect{static_cast<std::uint16_t>(across.first),
+                                      static_cast<std::uint16_t>(down.first),
+                                      static_cast<std::uint16_t>(across.second),
+                                      static_cast<std::uint16_t>(down.second)};
+                   });
   return parts;
 }
 
@@ -268,6 +272,62 @@ void append_group(std::string& svg, const char* kind, const std::string& title,
          "</title>\n" + shapes + "</g>\n";
 }
 
+// Each finding between two parties, its area filled and framed, both names
+// under it.
+void append_findings(std::string& svg, const vram_layout& layout,
+                     const resident_set& set, unsigned vram_top)
+{
+  // Labels of findings at one place go one under the other.
+  std::map<std::pair<unsigned, unsigned>, unsigned> labels_at;
+  for (const vram_finding& finding : set.findings) {
+    if (!finding.other) continue;
+    const char* const colour = finding.warning ? warning_colour : shared_colour;
+    std::string shapes;
+    for (const vram_rect& part : wrapped(finding.area, layout.height))
+      shapes += "<rect " + rect_at(vram_top, part) + " fill=\"" + colour +
+                "\" fill-opacity=\"0.6\"/>\n<rect " +
+                rect_at(vram_top, part, 4) + " fill=\"none\" stroke=\"" +
+                colour + "\" stroke-width=\"2\"/>\n";
+    const vram_rect first = wrapped(finding.area, layout.height).front();
+    const std::string names = party_name(layout, finding.subject) + " / " +
+                              party_name(layout, *finding.other);
+    const unsigned line = labels_at[{first.x, first.y + first.h}]++;
+    shapes += text_at(margin + first.x * map_scale,
+                      vram_top + (first.y + first.h) * map_scale + 6 +
+                          text_baseline + line * 14,
+                      colour, names);
+    append_group(svg, finding.warning ? "overlap" : "shared",
+                 party_name(layout, finding.subject) + ": " +
+                     finding_text(layout, finding) + " (" +
+                     (finding.warning ? "warning" : "shared") + ")",
+                 shapes);
+  }
+}
+
+void append_markers(std::string& svg, const vram_layout& layout,
+                    const resident_set& set, unsigned vram_top)
+{
+  // The markers below the entries: a frame round each CLUT and a pin over
+  // its first unit, so a 16x1 row is found at any zoom.
+  for (const std::size_t index : set.tims) {
+    const vram_tim& tim = layout.tims[index];
+    if (!tim.clut) continue;
+    std::string shapes;
+    for (const vram_rect& part : wrapped(*tim.clut, layout.height))
+      shapes += "<rect " + rect_at(vram_top, part, 2) +
+                " fill=\"none\" stroke=\"#ffffff\"/>\n";
+    const vram_rect first = wrapped(*tim.clut, layout.height).front();
+    const unsigned px = margin + first.x * map_scale;
+    const unsigned py = vram_top + first.y * map_scale;
+    shapes += "<path d=\"M" + number(px) + "," + number(py - 3) + " L" +
+              number(px - 6) + "," + number(py - 15) + " L" + number(px + 6) +
+              "," + number(py - 15) +
+              " Z\" fill=\"#ffffff\" "
+              "stroke=\"#000000\"/>\n";
+    append_group(svg, "clut-marker", clut_title(tim), shapes);
+  }
+}
+
 // One set's section, its VRAM's top left at (margin, top + heading).
 void append_set(std::string& svg, const vram_layout& layout,
                 const resident_set& set, unsigned top)
@@ -288,14 +348,15 @@ void append_set(std::string& svg, const vram_layout& layout,
                "<rect " + rect_at(vram_top, whole) + " fill=\"#303030\"/>\n");
   // Lines one pixel wide, on the first pixel of each page's column or row.
   std::string grid;
-  const std::string tall = number(layout.height * map_scale);
+  const std::string tall = number(std::uint64_t{layout.height} * map_scale);
   for (unsigned x = 64; x < vram_width; x += 64)
     grid += "<rect x=\"" + number(margin + x * map_scale) + "\" y=\"" +
             number(vram_top) + "\" width=\"1\" height=\"" + tall + "\"/>\n";
   for (unsigned y = 256; y < layout.height; y += 256)
     grid += "<rect x=\"" + number(margin) + "\" y=\"" +
-            number(vram_top + y * map_scale) + "\" width=\"" +
-            number(vram_width * map_scale) + "\" height=\"1\"/>\n";
+            number(vram_top + std::uint64_t{y} * map_scale) + "\" width=\"" +
+            number(std::uint64_t{vram_width} * map_scale) +
+            "\" height=\"1\"/>\n";
   svg +=
       "<g class=\"grid\" fill=\"#505050\"><title>texture pages, 64x256 "
       "units each</title>\n" +
@@ -326,50 +387,8 @@ void append_set(std::string& svg, const vram_layout& layout,
                      mode_text(tim.mode) + ")",
                  shapes);
   }
-  // Labels of findings at one place go one under the other.
-  std::map<std::pair<unsigned, unsigned>, unsigned> labels_at;
-  for (const vram_finding& finding : set.findings) {
-    if (!finding.other) continue;
-    const char* const colour = finding.warning ? warning_colour : shared_colour;
-    std::string shapes;
-    for (const vram_rect& part : wrapped(finding.area, layout.height))
-      shapes += "<rect " + rect_at(vram_top, part) + " fill=\"" + colour +
-                "\" fill-opacity=\"0.6\"/>\n<rect " +
-                rect_at(vram_top, part, 4) + " fill=\"none\" stroke=\"" +
-                colour + "\" stroke-width=\"2\"/>\n";
-    const vram_rect first = wrapped(finding.area, layout.height).front();
-    const std::string names = party_name(layout, finding.subject) + " / " +
-                              party_name(layout, *finding.other);
-    const unsigned line = labels_at[{first.x, first.y + first.h}]++;
-    shapes += text_at(margin + first.x * map_scale,
-                      vram_top + (first.y + first.h) * map_scale + 6 +
-                          text_baseline + line * 14,
-                      colour, names);
-    append_group(svg, finding.warning ? "overlap" : "shared",
-                 party_name(layout, finding.subject) + ": " +
-                     finding_text(layout, finding) + " (" +
-                     (finding.warning ? "warning" : "shared") + ")",
-                 shapes);
-  }
-  // The markers below the entries: a frame round each CLUT and a pin over
-  // its first unit, so a 16x1 row is found at any zoom.
-  for (const std::size_t index : set.tims) {
-    const vram_tim& tim = layout.tims[index];
-    if (!tim.clut) continue;
-    std::string shapes;
-    for (const vram_rect& part : wrapped(*tim.clut, layout.height))
-      shapes += "<rect " + rect_at(vram_top, part, 2) +
-                " fill=\"none\" stroke=\"#ffffff\"/>\n";
-    const vram_rect first = wrapped(*tim.clut, layout.height).front();
-    const unsigned px = margin + first.x * map_scale;
-    const unsigned py = vram_top + first.y * map_scale;
-    shapes += "<path d=\"M" + number(px) + "," + number(py - 3) + " L" +
-              number(px - 6) + "," + number(py - 15) + " L" + number(px + 6) +
-              "," + number(py - 15) +
-              " Z\" fill=\"#ffffff\" "
-              "stroke=\"#000000\"/>\n";
-    append_group(svg, "clut-marker", clut_title(tim), shapes);
-  }
+  append_findings(svg, layout, set, vram_top);
+  append_markers(svg, layout, set, vram_top);
   // The entries last, so nothing is drawn over a CLUT's own colours.
   for (const std::size_t index : set.tims) {
     const vram_tim& tim = layout.tims[index];
@@ -408,6 +427,28 @@ std::string json_list(const std::vector<std::string>& items,
   for (std::size_t i = 0; i < items.size(); ++i)
     list += indent + "  " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
   return list + indent + "]";
+}
+
+std::string json_tim(const vram_tim& tim)
+{
+  const std::string clut =
+      tim.clut ? "{" + json_rect(*tim.clut) +
+                     ", \"depth\": " + depth_text(tim.mode) + "}"
+               : "null";
+  return "{\"name\": " + json_string(tim.name) + ", \"clut\": " + clut +
+         ", \"image\": {" + json_rect(tim.image) + ", \"mode\": \"" +
+         mode_text(tim.mode) + "\"}}";
+}
+
+std::string json_finding(const vram_layout& layout, const vram_finding& finding)
+{
+  return "{\"kind\": \"" + std::string(kind_text(finding.kind)) +
+         "\", \"subject\": " + json_party(layout, finding.subject) +
+         ", \"other\": " +
+         (finding.other ? json_party(layout, *finding.other) : "null") +
+         ", \"area\": {" + json_rect(finding.area) + "}, \"status\": \"" +
+         (finding.warning ? "warning" : "shared") +
+         "\", \"text\": " + json_string(finding_text(layout, finding)) + "}";
 }
 
 }  // namespace
@@ -454,34 +495,25 @@ std::string vram_map_text(const vram_layout& layout)
 
 std::string vram_json_text(const vram_layout& layout)
 {
+  std::vector<std::string> reserved;
+  std::transform(layout.reserved.begin(), layout.reserved.end(),
+                 std::back_inserter(reserved), [](const reserved_area& area) {
+                   return "{\"name\": " + json_string(area.name) + ", " +
+                          json_rect(area.area) + "}";
+                 });
   std::vector<std::string> sets;
   for (const resident_set& set : layout.sets) {
     constexpr char in[] = "      ";
-    std::vector<std::string> reserved;
-    for (const reserved_area& area : layout.reserved)
-      reserved.push_back("{\"name\": " + json_string(area.name) + ", " +
-                         json_rect(area.area) + "}");
     std::vector<std::string> tims;
-    for (const std::size_t index : set.tims) {
-      const vram_tim& tim = layout.tims[index];
-      const std::string clut =
-          tim.clut ? "{" + json_rect(*tim.clut) +
-                         ", \"depth\": " + depth_text(tim.mode) + "}"
-                   : "null";
-      tims.push_back("{\"name\": " + json_string(tim.name) + ", \"clut\": " +
-                     clut + ", \"image\": {" + json_rect(tim.image) +
-                     ", \"mode\": \"" + mode_text(tim.mode) + "\"}}");
-    }
+    std::transform(
+        set.tims.begin(), set.tims.end(), std::back_inserter(tims),
+        [&](std::size_t index) { return json_tim(layout.tims[index]); });
     std::vector<std::string> findings;
-    for (const vram_finding& finding : set.findings)
-      findings.push_back(
-          "{\"kind\": \"" + std::string(kind_text(finding.kind)) +
-          "\", \"subject\": " + json_party(layout, finding.subject) +
-          ", \"other\": " +
-          (finding.other ? json_party(layout, *finding.other) : "null") +
-          ", \"area\": {" + json_rect(finding.area) + "}, \"status\": \"" +
-          (finding.warning ? "warning" : "shared") +
-          "\", \"text\": " + json_string(finding_text(layout, finding)) + "}");
+    std::transform(set.findings.begin(), set.findings.end(),
+                   std::back_inserter(findings),
+                   [&](const vram_finding& finding) {
+                     return json_finding(layout, finding);
+                   });
     sets.push_back("{\n" + std::string(in) +
                    "\"name\": " + json_string(set.name) + ",\n" + in +
                    "\"reserved\": " + json_list(reserved, in) + ",\n" + in +

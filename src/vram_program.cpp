@@ -328,6 +328,27 @@ struct vram_command {
   std::vector<named_set> sets;
 };
 
+// Where an option that names a file or a directory goes; null for others.
+std::string* path_option(const std::string& name, vram_command& command)
+{
+  if (name == "--map") return &command.map;
+  if (name == "--json") return &command.json;
+  if (name == "--root") return &command.roots.root;
+  if (name == "--build-root") return &command.roots.build_root;
+  return nullptr;
+}
+
+// Takes `arg`, an option that names a file or a directory: empty, or why
+// it cannot be taken.
+std::string take_path(const std::string& arg, std::string& path)
+{
+  const std::string name = arg.substr(0, arg.find('='));
+  if (!path.empty()) return name + ": given twice";
+  path = arg.substr(name.size() + 1);
+  if (path.empty()) return arg + ": needs a file or directory name";
+  return std::string();
+}
+
 // The caller's own options of borven-vram's, in the order given: empty, or
 // why they cannot be taken.
 std::string take_own_options(const std::vector<std::string>& own,
@@ -335,19 +356,12 @@ std::string take_own_options(const std::vector<std::string>& own,
 {
   for (const std::string& arg : own) {
     std::string why;
-    const std::string name = arg.substr(0, arg.find('='));
-    std::string* const path = name == "--map"    ? &command.map
-                              : name == "--json" ? &command.json
-                              : name == "--root" ? &command.roots.root
-                              : name == "--build-root"
-                                  ? &command.roots.build_root
-                                  : nullptr;
+    std::string* const path =
+        path_option(arg.substr(0, arg.find('=')), command);
     if (arg == "--list") {
       command.list = true;
     } else if (path != nullptr) {
-      if (!path->empty()) return name + ": given twice";
-      *path = arg.substr(name.size() + 1);
-      if (path->empty()) return arg + ": needs a file or directory name";
+      why = take_path(arg, *path);
     } else if (starts_with(arg, "--reserve=")) {
       reserved_area reserved;
       why = take_reserve(arg, command.layout.height, reserved);
