@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 /// Has commit_output leave an existing regular file that already holds the
 /// new text exactly as it is, time stamp included, and drop the new file; for
@@ -28,6 +29,9 @@ struct file_identity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
 };
+/// The process's working directory as the file functions take names (WTF-8
+/// on Windows); empty when the system cannot tell it.
+std::string working_directory();
 /// The identity of the file open as `stream`.
 file_identity identity_of(std::FILE* stream);
 /// True when open_output found a regular file at the target that starts
@@ -65,3 +69,9 @@ bool start_output_text(std::FILE* stream);
 bool commit_output();
 /// Removes the unpublished text, if any; the target stays as it was.
 void discard_output();
+/// After commit_output or discard_output, the stream closed: forgets that
+/// output, so open_output can start another, for a program with several
+/// outputs published one after another. Once one is published no signal or
+/// console break ends the run any more (see commit_output): the program
+/// then says itself which outputs stand.
+void start_next_output();

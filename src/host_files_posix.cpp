@@ -781,6 +781,16 @@ bool is_input_file(const char* path)
   return input_info.st_dev == info.st_dev && input_info.st_ino == info.st_ino;
 }
 
+std::string working_directory()
+{
+  std::vector<char> path(256);
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    path.resize(path.size() * 2);
+  }
+  return path.data();
+}
+
 file_identity identity_of(std::FILE* stream)
 {
   struct stat info {};
@@ -927,3 +937,18 @@ bool commit_output()
 }
 
 void discard_output() { drop_replacement(output); }
+
+// Nothing of the output before is left to drop but its descriptors. Once
+// one was published the cleanup signals stay blocked, so the next output
+// ends as the program decides, never halfway through by a signal.
+void start_next_output()
+{
+  drop_replacement(output);
+  if (output.directory >= 0) ::close(output.directory);
+  output = pending_output{};
+  if (old_readable >= 0) ::close(old_readable);
+  old_readable = -1;
+  old_front = file_front{};
+  stop_comparing(false);
+  comparison = text_comparison{};
+}

@@ -445,6 +445,16 @@ bool is_input_file(const char* path)
   return same;
 }
 
+std::string working_directory()
+{
+  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring path(size, L'\0');
+  if (size == 0 || ::GetCurrentDirectoryW(size, path.data()) != size - 1)
+    return std::string();
+  path.resize(size - 1);
+  return wtf8_from_utf16(std::u16string(path.begin(), path.end()));
+}
+
 file_identity identity_of(std::FILE* stream)
 {
   BY_HANDLE_FILE_INFORMATION info{};
@@ -707,4 +717,14 @@ void discard_output()
   if (!temp_exists) return;
   ::DeleteFileW(temp_path.c_str());
   temp_exists = false;
+}
+
+// The end stays decided: a break after one output was published must not
+// end the run with a failure status that says nothing of it.
+void start_next_output()
+{
+  discard_output();
+  replacing = false;
+  old_holds_new_text = false;
+  new_attributes = FILE_ATTRIBUTE_NORMAL;
 }

@@ -1,5 +1,5 @@
-// borven-vram: the TIMs of each resident set read, checked together, and
-// the findings shown on standard error.
+// borven-vram: the TIMs of each resident set read, checked together, the
+// findings shown on standard error, and the map and report published.
 //
 // Only the front of each TIM is read, through the parser the tool uses, and
 // every TIM is read even after one fails, so a build is told of all that is
@@ -7,6 +7,7 @@
 #include "vram_program.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -21,8 +22,10 @@
 #include "console.h"
 #include "console_escape.h"
 #include "host_files.h"
+#include "run_control.h"
 #include "run_options.h"
 #include "vram_check.h"
+#include "vram_forms.h"
 
 namespace {
 
@@ -46,6 +49,12 @@ constexpr char options_help[] =
     "                  VRAM of 1024 rows (2 MiB), not 512\n"
     "  --strict        each warning is an error: exit status 1\n"
     "  --list          a table of every TIM's rectangles on standard output\n"
+    "  --map=FILE.svg  a map of each set's VRAM, in one picture\n"
+    "  --json=FILE.json\n"
+    "                  the sets, their TIMs and findings as JSON\n"
+    "  --root=DIR      the map and JSON name TIMs under DIR relative to it\n"
+    "  --build-root=DIR\n"
+    "                  and those under DIR as <build>/ and the rest\n"
     "  --diagnostics=gnu\n"
     "                  warnings and causes as <file>:1:1: warning: lines,\n"
     "                  the form compilers print and IDEs read\n";
@@ -312,9 +321,33 @@ void print_table(const vram_layout& layout)
 struct vram_command {
   run_options options;
   bool list = false;
+  std::string map;   // --map's file, if given
+  std::string json;  // --json's
+  name_roots roots;
   vram_layout layout;  // its height and reserved areas
   std::vector<named_set> sets;
 };
+
+// Where an option that names a file or a directory goes; null for others.
+std::string* path_option(const std::string& name, vram_command& command)
+{
+  if (name == "--map") return &command.map;
+  if (name == "--json") return &command.json;
+  if (name == "--root") return &command.roots.root;
+  if (name == "--build-root") return &command.roots.build_root;
+  return nullptr;
+}
+
+// Takes `arg`, an option that names a file or a directory: empty, or why
+// it cannot be taken.
+std::string take_path(const std::string& arg, std::string& path)
+{
+  const std::string name = arg.substr(0, arg.find('='));
+  if (!path.empty()) return name + ": given twice";
+  path = arg.substr(name.size() + 1);
+  if (path.empty()) return arg + ": needs a file or directory name";
+  return std::string();
+}
 
 // The caller's own options of borven-vram's, in the order given: empty, or
 // why they cannot be taken.
@@ -323,8 +356,12 @@ std::string take_own_options(const std::vector<std::string>& own,
 {
   for (const std::string& arg : own) {
     std::string why;
+    std::string* const path =
+        path_option(arg.substr(0, arg.find('=')), command);
     if (arg == "--list") {
       command.list = true;
+    } else if (path != nullptr) {
+      why = take_path(arg, *path);
     } else if (starts_with(arg, "--reserve=")) {
       reserved_area reserved;
       why = take_reserve(arg, command.layout.height, reserved);
@@ -374,7 +411,10 @@ std::optional<int> read_command(const std::vector<std::string>& args,
   }
   std::vector<std::string> own;
   const parsed_command parsed =
-      parse_command(expanded, {"--set=", "--reserve=", "--list"}, &own);
+      parse_command(expanded,
+                    {"--set=", "--reserve=", "--list",
+                     "--map=", "--json=", "--root=", "--build-root="},
+                    &own);
   command.options = parsed.options;
   gnu_form = parsed.options.diagnostics == diagnostics_form::gnu;
   use_diagnostics(parsed.options.diagnostics);
@@ -398,6 +438,8 @@ std::optional<int> read_command(const std::vector<std::string>& args,
   command.layout.height = parsed.options.vram_height;
   std::string why = take_own_options(own, command);
   if (why.empty()) why = take_sets(parsed, command);
+  if (why.empty() && !command.map.empty() && command.map == command.json)
+    why = "--map and --json name the same file: " + command.map;
   if (!why.empty()) return refuse(why);
   const bool any_tim =
       std::any_of(command.sets.begin(), command.sets.end(),
@@ -426,6 +468,71 @@ bool tell_findings(const vram_layout& layout, bool strict)
         warn(path, text);
     }
   return !shown.empty();
+}
+
+// Publishes `text` at `path` through the tool's one output handling: a TIM
+// there is never replaced, nothing is seen there before the text is whole.
+// False, the cause told, when it cannot be.
+bool publish(const std::string& path, const std::string& text)
+{
+  out_name = path.c_str();
+  std::FILE* const stream = open_output(path.c_str());
+  if (stream == nullptr) {
+    note_cause_if_none(path, "cannot be opened for writing");
+    return false;
+  }
+  bool done = false;
+  if (output_replaces_tim()) {
+    note_cause(path, "is a TIM image, which is never replaced");
+  } else {
+    // Unbuffered, as start_output_text asks: the one write goes to the file
+    // that the host makes at that moment.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    const bool started = start_output_text(stream);
+    done = started &&
+           std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (started && !done) note_system_cause(path, errno);
+  }
+  const bool closed = std::fclose(stream) == 0;
+  if (done && !closed) note_system_cause(path, errno);
+  done = done && closed && commit_output();
+  if (!done) {
+    discard_output();
+    note_cause_if_none(path, "the text could not be put in place");
+  }
+  tell_noted_cause();
+  out_name = "";
+  return done;
+}
+
+// The map and the report, made whole first, then published one after the
+// other; one that cannot be after another was fails the run and says which
+// stands, for a build deletes neither by itself.
+bool publish_outputs(const vram_command& command, const vram_layout& checked)
+{
+  vram_layout shown = checked;
+  name_roots roots = command.roots;
+  roots.working_directory = working_directory();
+  for (vram_tim& tim : shown.tims) tim.name = shown_name(tim.name, roots);
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (!command.map.empty())
+    outputs.emplace_back(command.map, vram_map_text(shown));
+  if (!command.json.empty())
+    outputs.emplace_back(command.json, vram_json_text(shown));
+  if (outputs.empty()) return true;
+  prepare_run();
+  std::string published;
+  for (const auto& [path, text] : outputs) {
+    if (!publish(path, text)) {
+      if (!published.empty())
+        tell_error(path, "not written, while " + published +
+                             " was: it stands as this run made it");
+      return false;
+    }
+    published += (published.empty() ? "" : " and ") + path;
+    start_next_output();
+  }
+  return true;
 }
 
 }  // namespace
@@ -459,5 +566,8 @@ int run_vram(const std::vector<std::string>& args)
   const vram_layout checked = check_vram(std::move(layout));
   if (command.list) print_table(checked);
   const bool warned = tell_findings(checked, command.options.strict);
-  return reader.all_read() && !(command.options.strict && warned) ? 0 : 1;
+  // A map of some TIMs, or of a layout --strict refused, would pass for one
+  // of the whole build: the old files are left as they were.
+  if (!reader.all_read() || (command.options.strict && warned)) return 1;
+  return publish_outputs(command, checked) ? 0 : 1;
 }

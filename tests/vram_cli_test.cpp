@@ -235,8 +235,14 @@ TEST_F(VramCliTest, BadCommandLinesAreRefusedWithTheUsage)
     const char* cause;
   };
   const row rows[] = {
-      {{"--map=vram.svg", "a.tim"}, "--map: unknown option"},
-      {{"--json=vram.json", "a.tim"}, "--json: unknown option"},
+      {{"--map=", "a.tim"}, "--map=: needs a file or directory name"},
+      {{"--map=a.svg", "--map=b.svg", "a.tim"}, "--map: given twice"},
+      {{"--json=a.json", "--json=a.json", "a.tim"}, "--json: given twice"},
+      {{"--root=.", "--root=..", "a.tim"}, "--root: given twice"},
+      {{"--build-root=", "a.tim"},
+       "--build-root=: needs a file or directory name"},
+      {{"--map=out", "--json=out", "a.tim"},
+       "--map and --json name the same file: out"},
       {{"--format=c", "a.tim"}, "--format: unknown option"},
       {{"--lf", "a.tim"}, "--lf: unknown option"},
       {{"--vram-height=768", "a.tim"},
@@ -362,3 +368,162 @@ TEST_F(VramCliTest, EveryKindOfTimIsRead)
 }
 
 }  // namespace
+
+// The map and the report are made only from a whole, accepted check: a
+// broken TIM or a warning under --strict leaves the old ones as they were.
+TEST_F(VramCliTest, MapAndJsonAreLeftAsTheyWereUnlessTheCheckIsWhole)
+{
+  put_overlapping_pair();
+  bytes not_tim = placed_tim(pixels_4bit, &row_480, {0, 0, 4, 4});
+  set_le32(not_tim, 0, 17);
+  put("not.tim", not_tim);
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    bool written;
+  };
+  const row rows[] = {
+      {"warnings", {"a.tim", "b.tim"}, 0, true},
+      {"warnings under --strict", {"--strict", "a.tim", "b.tim"}, 1, false},
+      {"a broken TIM", {"a.tim", "not.tim"}, 1, false},
+      {"a missing TIM", {"a.tim", "missing.tim"}, 1, false},
+      {"nothing found under --strict", {"--strict", "a.tim"}, 0, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(dir / "m.svg", std::string("old map\n"));
+    write_file(dir / "r.json", std::string("old report\n"));
+    std::vector<std::string> args{"--map=m.svg", "--json=r.json"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    const run_result run = vram(args);
+    EXPECT_EQ(run.status, r.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    const bytes map = read_file(dir / "m.svg");
+    const bytes json = read_file(dir / "r.json");
+    const std::string map_text(map.begin(), map.end());
+    const std::string json_text(json.begin(), json.end());
+    if (r.written) {
+      EXPECT_EQ(map_text.compare(0, 5, "<?xml"), 0) << map_text;
+      EXPECT_EQ(json_text.compare(0, 10, "{\n  \"vram\""), 0) << json_text;
+    } else {
+      EXPECT_EQ(map_text, "old map\n");
+      EXPECT_EQ(json_text, "old report\n");
+    }
+  }
+}
+
+// Replaced as the tool replaces its header: a new file put in the old one's
+// place with its mode, never written over in place, and never over a TIM.
+TEST_F(VramCliTest, OutputsAreReplacedWholeKeepTheirModeAndSpareTims)
+{
+  put("a.tim", placed_tim(pixels_4bit, &row_480, {320, 0, 16, 16}));
+  write_file(dir / "m.svg", std::string("old map\n"));
+  if (!windows_tool()) {
+    fs::permissions(dir / "m.svg", fs::perms::owner_read |
+                                       fs::perms::owner_write |
+                                       fs::perms::group_read);
+    fs::create_hard_link(dir / "m.svg", dir / "seen.svg");
+  }
+  expect_run({"--map=m.svg", "a.tim"}, 0, "");
+  const bytes map = read_file(dir / "m.svg");
+  EXPECT_EQ(std::string(map.begin(), map.begin() + 5), "<?xml");
+  if (!windows_tool()) {
+    EXPECT_EQ(
+        fs::status(dir / "m.svg").permissions(),
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // The old file, still linked elsewhere, kept its bytes.
+    const bytes seen = read_file(dir / "seen.svg");
+    EXPECT_EQ(std::string(seen.begin(), seen.end()), "old map\n");
+  }
+  const bytes tim = read_file(dir / "a.tim");
+  put("b.tim", placed_tim(pixels_8bit, nullptr, {0, 0, 8, 8}));
+  const bytes other = read_file(dir / "b.tim");
+  expect_run({"--map=b.tim", "a.tim"}, 1,
+             "borven-vram: b.tim: is a TIM image, which is never replaced\n");
+  expect_run({"--json=a.tim", "a.tim"}, 1,
+             "borven-vram: a.tim: is a TIM image, which is never replaced\n");
+  EXPECT_EQ(read_file(dir / "a.tim"), tim);
+  EXPECT_EQ(read_file(dir / "b.tim"), other);
+}
+
+// The map is published first; a report that cannot follow it fails the run,
+// and the last line says the map stands.
+TEST_F(VramCliTest, ASecondOutputThatCannotFollowTheFirstSaysWhichStands)
+{
+  put("a.tim", placed_tim(pixels_4bit, &row_480, {320, 0, 16, 16}));
+  put("b.tim", placed_tim(pixels_8bit, nullptr, {0, 0, 8, 8}));
+  const bytes tim = read_file(dir / "b.tim");
+  expect_run({"--map=m.svg", "--json=b.tim", "a.tim"}, 1,
+             "borven-vram: b.tim: is a TIM image, which is never replaced\n"
+             "borven-vram: b.tim: not written, while m.svg was: it stands as "
+             "this run made it\n");
+  EXPECT_EQ(read_file(dir / "b.tim"), tim);
+  const bytes map = read_file(dir / "m.svg");
+  EXPECT_EQ(std::string(map.begin(), map.begin() + 5), "<?xml");
+  fs::remove(dir / "m.svg");
+  // The map goes first whatever the order of the options: one that cannot
+  // be made leaves nothing made.
+  const run_result first = vram({"--json=r.json", "--map=none/m.svg", "a.tim"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "r.json"));
+  EXPECT_EQ(first.err.find("stands"), std::string::npos) << first.err;
+  // A directory that is not there, in the system's words, which differ by
+  // host; then the same last line, in either form.
+  const run_result run = vram({"--map=m.svg", "--json=none/r.json", "a.tim"});
+  EXPECT_EQ(run.status, 1);
+  const std::string last =
+      "borven-vram: none/r.json: not written, while m.svg was: it stands as "
+      "this run made it\n";
+  ASSERT_GE(run.err.size(), last.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last);
+  EXPECT_EQ(run.err.compare(0, 25, "borven-vram: none/r.json:"), 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "m.svg"));
+  const run_result gnu =
+      vram({"--diagnostics=gnu", "--map=m.svg", "--json=none/r.json", "a.tim"});
+  const std::string gnu_last =
+      "none/r.json:1:1: error: not written, while m.svg was: it stands as "
+      "this run made it\n";
+  ASSERT_GE(gnu.err.size(), gnu_last.size());
+  EXPECT_EQ(gnu.err.substr(gnu.err.size() - gnu_last.size()), gnu_last);
+}
+
+// The names the outputs show: under --build-root as <build>/..., under
+// --root relative to it, any other as given; the console keeps the path
+// the build opened.
+TEST_F(VramCliTest, OutputsNameTimsUnderTheRootsAndTheConsoleAsGiven)
+{
+  fs::create_directories(dir / "src" / "gfx");
+  fs::create_directories(dir / "src" / "build" / "gfx");
+  fs::create_directories(dir / "other");
+  write_file(dir / "src" / "gfx" / "a.tim",
+             placed_tim(pixels_4bit, &row_480, {320, 0, 16, 16}));
+  const std::vector<std::uint16_t> words(16, 0x7fff);
+  write_file(dir / "src" / "build" / "gfx" / "sky.tim",
+             placed_tim(pixels_4bit, &row_480, {400, 0, 16, 16}, words));
+  write_file(dir / "other" / "c.tim",
+             placed_tim(pixels_16bit, nullptr, {500, 0, 16, 16}));
+  const std::string sky = (dir / "src" / "build" / "gfx" / "sky.tim").string();
+  const run_result run =
+      vram({"--json=r.json", "--root=src",
+            "--build-root=" + (dir / "src" / "build").string(), "src/gfx/a.tim",
+            sky, "./other/../other/c.tim"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "borven-vram: src/gfx/a.tim: warning: CLUT 0,480 16x1 "
+            "overlaps the CLUT of " +
+                sky + " at 0,480 16x1\n");
+  const bytes json = read_file(dir / "r.json");
+  const std::string text(json.begin(), json.end());
+  EXPECT_NE(text.find("{\"name\": \"gfx/a.tim\", \"clut\""), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("{\"name\": \"<build>/gfx/sky.tim\", \"clut\""),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("{\"name\": \"./other/../other/c.tim\", \"clut\": null"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("overlaps the CLUT of <build>/gfx/sky.tim at"),
+            std::string::npos)
+      << text;
+}
