@@ -66,11 +66,11 @@ if(WIN32)
   add_custom_target(borven_windows_docs ALL
     DEPENDS ${borven_windows_docs}/README.md ${borven_windows_docs}/doc/reference.md)
   install(FILES ${borven_windows_docs}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${borven_windows_docs}/doc/reference.md doc/sample8.svg
+  install(FILES ${borven_windows_docs}/doc/reference.md doc/sample8.svg doc/vram-map.svg
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 else()
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES doc/reference.md doc/sample8.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+  install(FILES doc/reference.md doc/sample8.svg doc/vram-map.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 endif()
 # A small game to start from, with a TIM so that it builds as installed, a
 # toolchain file for Debian's mipsel gcc, and the samples the README runs.

@@ -2,7 +2,8 @@
 # borven::vram: one resident set per call.
 #
 # borven_vram_check(<name> [TARGETS <target>...] [TIMS <file.tim>...]
-#                   [RESERVE "<x,y,w,h[,name]>"...] [STRICT])
+#                   [RESERVE "<x,y,w,h[,name]>"...] [STRICT]
+#                   [MAP <file.svg>] [JSON <file.json>])
 #   Checks the resident set <name>: every TIM that borven_target_clut_headers
 #   hands to one of TARGETS (from any directory, before or after this call),
 #   and TIMS, the file form's or any others, relative to the current source
@@ -13,6 +14,11 @@
 #   RESERVE gives the areas the game keeps for itself, in 16-bit units (its
 #   frame buffers, say); BORVEN_VRAM_RESERVE gives them to the calls that
 #   give none (RESERVE replaces it, an empty RESERVE too).
+#   MAP (by default <name>_vram.svg) and JSON, relative to the current
+#   binary directory, are the set's map and report, names in them relative
+#   to the source tree or as <build>/... for a TIM the build makes; both are
+#   left as they were when the check finds a TIM it cannot read, or fails
+#   under STRICT.
 #
 # BORVEN_VRAM_HEIGHT, 512 or 1024, is VRAM's height for the check and for
 # every header step (the programs' --vram-height).
@@ -43,17 +49,25 @@ function(_borven_vram_height_option whence options out_var)
   set(${out_var} "${option}" PARENT_SCOPE)
 endfunction()
 
+# Sets `out_var` to `file`, given for `keyword`, as a full path below the
+# current binary directory when relative; its directory is made, as the
+# program makes none.
+function(_borven_vram_output keyword file example out_var)
+  if(file STREQUAL "")
+    message(FATAL_ERROR "borven_vram_check: ${keyword} names no file; give "
+                        "one, such as ${keyword} ${example}")
+  endif()
+  cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+             NORMALIZE)
+  cmake_path(GET file PARENT_PATH directory)
+  file(MAKE_DIRECTORY "${directory}")
+  set(${out_var} "${file}" PARENT_SCOPE)
+endfunction()
+
 function(borven_vram_check name)
   set(caller borven_vram_check)
-  # The map and the JSON will be the step's byproducts beside its stamp.
-  foreach(keyword IN ITEMS MAP JSON)
-    if("${keyword}" IN_LIST ARGN)
-      message(FATAL_ERROR "${caller}: ${keyword} is not taken yet: this "
-                          "borven writes no map or JSON of a set; leave "
-                          "${keyword} out")
-    endif()
-  endforeach()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "STRICT" "" "TARGETS;TIMS;RESERVE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "STRICT" "MAP;JSON"
+                        "TARGETS;TIMS;RESERVE")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR
       "${caller}: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -109,7 +123,23 @@ function(borven_vram_check name)
   if(arg_STRICT)
     list(APPEND options --strict)
   endif()
-  list(APPEND options "--set=${name}" --)
+  # The map and the report are the step's byproducts beside its stamp: the
+  # Makefiles CMake writes delete a failed rule's output (.DELETE_ON_ERROR),
+  # and a check that fails must leave the last map as it was.
+  set(map "${name}_vram.svg")
+  if("MAP" IN_LIST ARGN)
+    set(map "${arg_MAP}")
+  endif()
+  _borven_vram_output(MAP "${map}" "${name}_vram.svg" map)
+  list(APPEND options "--map=${map}")
+  set(byproducts "${map}")
+  if("JSON" IN_LIST ARGN)
+    _borven_vram_output(JSON "${arg_JSON}" "${name}_vram.json" json)
+    list(APPEND options "--json=${json}")
+    list(APPEND byproducts "${json}")
+  endif()
+  list(APPEND options "--root=${CMAKE_SOURCE_DIR}"
+       "--build-root=${CMAKE_BINARY_DIR}" "--set=${name}" --)
 
   set(tims "")
   foreach(given IN LISTS arg_TIMS)
@@ -148,6 +178,7 @@ function(borven_vram_check name)
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.stamp")
   add_custom_command(
     OUTPUT "${stamp}"
+    BYPRODUCTS ${byproducts}
     COMMAND borven::vram "@${list_file}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
     DEPENDS "${list_file}" ${tims} ${target_tims} borven::vram

@@ -174,7 +174,8 @@ set(src "${game}/src")
 set(fb1_at_256 "\"0,256,320,240,fb1\"")
 set(fb1_at_240 "\"0,240,320,240,fb1\"")
 set(gfx "borven_vram_check(inherits TIMS inherits.tim)
-borven_vram_check(replaced TIMS replaced.tim RESERVE \"0,0,320,240,fb0\")
+borven_vram_check(replaced TIMS replaced.tim RESERVE \"0,0,320,240,fb0\"
+                  MAP maps/replaced.svg JSON replaced.json)
 borven_vram_check(emptied TIMS emptied.tim RESERVE)
 borven_clut_header(TIM tall.tim OUTPUT tall_512.h LABEL tall_512)
 add_custom_target(headers_512 ALL)
@@ -199,7 +200,7 @@ foreach(generator IN LISTS generators)
     run_or_fail("${MAKE_TIM}" 4 16 1 "${src}/gfx/${stem}.tim" ${seed})
   endforeach()
   write_u16_at("${src}/gfx/tall.tim" ${clut_y} 600)
-  foreach(step IN ITEMS at_256 at_240 strict mended)
+  foreach(step IN ITEMS at_256 at_240 strict mended strict_again)
     set(top "set(BORVEN_VRAM_RESERVE ${fb1_at_256})")
     if(NOT step STREQUAL "at_256")
       set(top "set(BORVEN_VRAM_RESERVE ${fb1_at_240})")
@@ -213,6 +214,9 @@ foreach(generator IN LISTS generators)
       run_or_fail("${MAKE_TIM}" 4 16 1 "${src}/gfx/strict.tim" 79)
     elseif(step STREQUAL "mended")
       write_u16_at("${src}/gfx/strict.tim" ${clut_y} 496)
+    elseif(step STREQUAL "strict_again")
+      file(READ "${game}/build/gfx/strict_vram.svg" mended_map)
+      write_u16_at("${src}/gfx/strict.tim" ${clut_y} 480)
     endif()
     if(step STREQUAL "at_256")
       configure_game("${game}" "${generator}" status log)
@@ -233,6 +237,24 @@ foreach(generator IN LISTS generators)
       if(NOT status EQUAL 0)
         message(SEND_ERROR "${what}: the build failed\n${log}")
       endif()
+      # Each set's map, where MAP puts it or by default beside the call's
+      # build files, and the JSON asked for, naming TIMs by the source tree.
+      set(built "${game}/build/gfx")
+      foreach(map IN ITEMS maps/replaced.svg inherits_vram.svg emptied_vram.svg
+                           tall/tall_vram.svg)
+        if(NOT EXISTS "${built}/${map}")
+          message(SEND_ERROR "${what}: no map ${built}/${map}")
+        endif()
+      endforeach()
+      file(READ "${built}/maps/replaced.svg" map)
+      file(READ "${built}/replaced.json" json)
+      string(FIND "${map}${json}" "${src}" absolute)
+      if(NOT map MATCHES "^<\\?xml" OR NOT json MATCHES "\"name\": \"gfx/replaced.tim\""
+         OR NOT absolute EQUAL -1)
+        message(SEND_ERROR "${what}: the map and JSON of the set replaced "
+                           "do not name gfx/replaced.tim by the source "
+                           "tree:\n${json}")
+      endif()
     elseif(step STREQUAL "at_240")
       expect_lines("${log}" "Checking the VRAM of the set inherits" 1
                    "${what}, fb1 at y 240")
@@ -248,9 +270,20 @@ foreach(generator IN LISTS generators)
         expect_lines("${log}" "${error}" 1 "${what}, STRICT (${again})")
         build_downstream("${game}" status log)
       endforeach()
+    elseif(step STREQUAL "strict_again")
+      # Failing, the check leaves the last map as it was, and no generator
+      # deletes it for the failed rule.
+      file(READ "${game}/build/gfx/strict_vram.svg" kept_map)
+      if(status EQUAL 0 OR NOT kept_map STREQUAL mended_map)
+        message(SEND_ERROR "${what}, STRICT again: status ${status}, the "
+                           "last map not kept\n${log}")
+      endif()
     else()
       if(NOT status EQUAL 0)
         message(SEND_ERROR "${what}, STRICT mended: the build failed\n${log}")
+      endif()
+      if(NOT EXISTS "${game}/build/gfx/strict_vram.svg")
+        message(SEND_ERROR "${what}, STRICT mended: no map")
       endif()
       expect_lines("${log}" "Checking the VRAM of the set strict" 1
                    "${what}, STRICT mended")
@@ -262,8 +295,8 @@ endforeach()
 # What stops the configure step, with the reason: call | its message, a %
 # standing for a semicolon, which would split the row.
 set(refusals
-    "borven_vram_check(level TIMS a.tim MAP level.svg)|borven_vram_check: MAP is not taken yet: this borven writes no map or JSON of a set% leave MAP out"
-    "borven_vram_check(level TIMS a.tim JSON level.json)|borven_vram_check: JSON is not taken yet"
+    "borven_vram_check(level TIMS a.tim MAP)|borven_vram_check: MAP names no file% give one, such as MAP level_vram.svg"
+    "borven_vram_check(level TIMS a.tim JSON)|borven_vram_check: JSON names no file% give one, such as JSON level_vram.json"
     "borven_vram_check(level)|borven_vram_check: TARGETS <target>... or TIMS <file.tim>... is required"
     "borven_vram_check(level TARGETS nowhere)|borven_vram_check: nowhere is not a target (the set level, in @game@/src/CMakeLists.txt)"
     "borven_vram_check(level TIMS a.tim RESERVE 0,0,320)|borven_vram_check: RESERVE holds \"0,0,320\", which is no area"
