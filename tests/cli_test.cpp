@@ -12,12 +12,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "form_table.h"
+#include "ide_patterns.h"
 #include "text_sink.h"
 #include "tim_fixture.h"
 
@@ -2403,11 +2403,6 @@ TEST_F(CliTest, StrictRefusesAMisplacedClutInEveryFormat)
 
 // --- diagnostics an IDE reads ----------------------------------------------
 
-// VS Code's $gcc problem matcher, as published (file, line, column,
-// severity, message).
-const std::regex vs_code_gcc(
-    R"(^(.*?):(\d+):(\d*):?\s+(?:fatal\s+)?(warning|error):\s+(.*)$)");
-
 // With --diagnostics=gnu each warning and cause is one line in a compiler's
 // form, naming the file as the command line did; what names no file is the
 // program's own line. Without it the lines are as they always were.
@@ -2495,15 +2490,14 @@ TEST_F(CliTest, GnuDiagnosticsAreLinesACompilerWouldPrint)
   std::istringstream lines(gnu_lines);
   for (std::string line; std::getline(lines, line);) {
     SCOPED_TRACE(line);
-    std::smatch parts;
-    const bool matched = std::regex_match(line, parts, vs_code_gcc);
-    EXPECT_EQ(matched, line.compare(0, 8, "borven: ") != 0);
-    if (matched) {
-      EXPECT_TRUE(parts[1] == "in.tim" || parts[1] == "gone.tim" ||
-                  parts[1] == "new\\nline.tim");
-      EXPECT_EQ(parts[2].str(), "1");
+    const std::vector<std::string> parts = vs_code_gcc_groups(line);
+    EXPECT_EQ(!parts.empty(), line.compare(0, 8, "borven: ") != 0);
+    if (!parts.empty()) {
+      EXPECT_TRUE(parts[0] == "in.tim" || parts[0] == "gone.tim" ||
+                  parts[0] == "new\\nline.tim");
+      EXPECT_EQ(parts[1], "1");
       EXPECT_EQ(line.find(": warning: ") != std::string::npos,
-                parts[4].str() == "warning");
+                parts[3] == "warning");
     }
   }
   // So is each to Emacs's compilation mode, by its gnu rule alone.
