@@ -78,9 +78,11 @@ ${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium
 ")
 compress("${doc}/changelog")
 
+file(READ "${source}/cmake/debian/lintian-overrides" overrides)
 # A dynamic build (a sanitized one, say) has no static link to explain.
 if(CPACK_BORVEN_STATIC)
-  file(READ "${source}/cmake/debian/lintian-overrides" overrides)
-  write_package_file("${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}"
-                     "${overrides}")
+  file(READ "${source}/cmake/debian/lintian-overrides-static" static)
+  string(APPEND overrides "${static}")
 endif()
+write_package_file("${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}"
+                   "${overrides}")

@@ -8,8 +8,9 @@
 # - share/doc/borven/copyright, Debian's machine-readable form of LICENSE;
 # - share/doc/borven/changelog.gz (gzip -9n), this version, dated from the
 #   last commit or SOURCE_DATE_EPOCH;
-# - share/lintian/overrides/borven, the static link kept with its reason
-#   (a dynamic build, a sanitized one say, has no static link and no file).
+# - share/lintian/overrides/borven, the example's .gitattributes and the
+#   static link kept with their reasons (a dynamic build, a sanitized one
+#   say, has no static link to explain).
 # Its control describes a devel package of this version with a maintainer
 # address. The example game of each builds and runs as it is unpacked.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
@@ -97,10 +98,8 @@ set(overrides share/lintian/overrides/borven)
 set(in_deb ${expected})
 list(REMOVE_ITEM in_deb ${man})
 list(TRANSFORM man APPEND .gz OUTPUT_VARIABLE man_gz)
-list(APPEND in_deb ${man_gz} ${doc}/copyright ${doc}/changelog.gz)
-if(STATIC)
-  list(APPEND in_deb ${overrides})
-endif()
+list(APPEND in_deb ${man_gz} ${doc}/copyright ${doc}/changelog.gz
+     ${overrides})
 set(data_dir "${parts}/data/usr")
 unpack_and_list("${data}" "${parts}/data" usr "${in_deb}")
 
@@ -187,9 +186,15 @@ if(NOT at_format EQUAL 0 OR at_files EQUAL -1 OR holder STREQUAL "")
                      "files by ${holder}:\n${copyright}")
 endif()
 
+# The overrides of every build, and a static one's for its static links.
+file(READ "${SOURCE_DIR}/cmake/debian/lintian-overrides" wanted)
 if(STATIC)
-  expect_same_file("${data_dir}/${overrides}"
-                   "${SOURCE_DIR}/cmake/debian/lintian-overrides")
+  file(READ "${SOURCE_DIR}/cmake/debian/lintian-overrides-static" static)
+  string(APPEND wanted "${static}")
+endif()
+file(READ "${data_dir}/${overrides}" shipped)
+if(NOT shipped STREQUAL wanted)
+  message(SEND_ERROR "the DEB's lintian overrides:\n${shipped}\nnot:\n${wanted}")
 endif()
 
 file(MAKE_DIRECTORY "${parts}/control")
