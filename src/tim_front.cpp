@@ -107,3 +107,20 @@ bool starts_as_tim(std::string_view front, tim_rule rule)
     return true;
   return parsed.fault != tim_fault::unknown_mode;
 }
+
+const char* pixel_mode_name(pixel_mode mode)
+{
+  switch (mode) {
+    case pixel_mode::bits4:
+      return "4-bit";
+    case pixel_mode::bits8:
+      return "8-bit";
+    case pixel_mode::bits16:
+      return "16-bit";
+    case pixel_mode::bits24:
+      return "24-bit";
+    case pixel_mode::mixed:
+      break;
+  }
+  return "mixed";
+}

@@ -23,6 +23,10 @@ enum class pixel_mode : std::uint32_t {
   mixed = 4,  // 5 to 7 no TIM has
 };
 
+/// The pixel mode as the tools' texts and reports name it: "4-bit", "8-bit",
+/// "16-bit", "24-bit" or "mixed".
+const char* pixel_mode_name(pixel_mode mode);
+
 /// A block's header as stored: its length in bytes, this 12-byte header
 /// included (signed, as the tool has always printed it), and its rectangle
 /// in 16-bit VRAM units.

@@ -91,23 +91,6 @@ std::string below(const path_parts& path, const std::string& tree,
   return rest;
 }
 
-const char* mode_text(pixel_mode mode)
-{
-  switch (mode) {
-    case pixel_mode::bits4:
-      return "4-bit";
-    case pixel_mode::bits8:
-      return "8-bit";
-    case pixel_mode::bits16:
-      return "16-bit";
-    case pixel_mode::bits24:
-      return "24-bit";
-    case pixel_mode::mixed:
-      break;
-  }
-  return "mixed";
-}
-
 const char* depth_text(pixel_mode mode)
 {
   switch (mode) {
@@ -235,7 +218,7 @@ std::string colour_of(std::uint16_t entry)
 std::string clut_title(const vram_tim& tim)
 {
   return tim.name + ": CLUT " + rect_text(*tim.clut) + " (" +
-         mode_text(tim.mode) + ")";
+         pixel_mode_name(tim.mode) + ")";
 }
 
 // The entries of a CLUT where the upload puts them, wrapped, a run of one
@@ -384,7 +367,7 @@ void append_set(std::string& svg, const vram_layout& layout,
                       "#c0d8ff", tim.name);
     append_group(svg, "image",
                  tim.name + ": image " + rect_text(tim.image) + " (" +
-                     mode_text(tim.mode) + ")",
+                     pixel_mode_name(tim.mode) + ")",
                  shapes);
   }
   append_findings(svg, layout, set, vram_top);
@@ -437,7 +420,7 @@ std::string json_tim(const vram_tim& tim)
                : "null";
   return "{\"name\": " + json_string(tim.name) + ", \"clut\": " + clut +
          ", \"image\": {" + json_rect(tim.image) + ", \"mode\": \"" +
-         mode_text(tim.mode) + "\"}}";
+         pixel_mode_name(tim.mode) + "\"}}";
 }
 
 std::string json_finding(const vram_layout& layout, const vram_finding& finding)

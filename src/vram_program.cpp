@@ -275,23 +275,6 @@ class tim_reader {
   bool all_read_ = true;
 };
 
-const char* mode_text(pixel_mode mode)
-{
-  switch (mode) {
-    case pixel_mode::bits4:
-      return "4-bit";
-    case pixel_mode::bits8:
-      return "8-bit";
-    case pixel_mode::bits16:
-      return "16-bit";
-    case pixel_mode::bits24:
-      return "24-bit";
-    case pixel_mode::mixed:
-      break;
-  }
-  return "mixed";
-}
-
 // --list: a line for each rectangle of each set, its fields apart by tabs.
 void print_table(const vram_layout& layout)
 {
@@ -307,8 +290,8 @@ void print_table(const vram_layout& layout)
     for (const std::size_t index : set.tims) {
       const vram_tim& tim = layout.tims[index];
       if (tim.clut)
-        row(set.name, tim.name, "clut", *tim.clut, mode_text(tim.mode));
-      row(set.name, tim.name, "image", tim.image, mode_text(tim.mode));
+        row(set.name, tim.name, "clut", *tim.clut, pixel_mode_name(tim.mode));
+      row(set.name, tim.name, "image", tim.image, pixel_mode_name(tim.mode));
     }
     for (const reserved_area& reserved : layout.reserved)
       row(set.name, reserved.name, "reserved", reserved.area, "-");
