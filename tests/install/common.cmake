@@ -182,6 +182,10 @@ endfunction()
 # Writes `bytes`, spelt as printf's octal escapes ("\\010"), over `file`
 # at `offset`.
 function(write_bytes_at file offset bytes)
+  # File times come from the kernel's coarse clock, a tick of up to 10 ms:
+  # an edit in the tick of the last build's outputs would look no newer
+  # than them, and a build would rightly skip the step it should run.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.02)
   execute_process(
     COMMAND sh -c "printf '${bytes}' | dd of='${file}' bs=1 seek=${offset} conv=notrunc 2>/dev/null"
     COMMAND_ERROR_IS_FATAL ANY)
