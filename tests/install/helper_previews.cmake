@@ -148,8 +148,9 @@ foreach(generator IN LISTS generators)
         set(label x_y)
       endif()
       set(expected "${WORK}/expected.svg")
+      # Named as from the top source directory, so no path of this machine.
       run_or_fail("${PREFIX}/bin/borven" --format=svg ${options}
-                  "${src}/${path}" "${expected}" "${label}")
+                  "--name=${path}" "${src}/${path}" "${expected}" "${label}")
       file(READ "${expected}" want HEX)
       set(got "(none)")
       if(EXISTS "${svg}")
@@ -161,6 +162,40 @@ foreach(generator IN LISTS generators)
       endif()
     endforeach()
     check_page("${build}" "${what}" "${previewed}")
+    if(cache)
+      # The same sources checked out at another path, built elsewhere: the
+      # pictures' bytes are the same, and none holds either tree's path.
+      set(other_src "${WORK}/another/checkout/src")
+      set(other_build "${WORK}/another/build-elsewhere")
+      file(REMOVE_RECURSE "${WORK}/another")
+      file(COPY "${src}/" DESTINATION "${other_src}")
+      run_or_fail("${CMAKE_COMMAND}" -G "${generator}" -S "${other_src}"
+                  -B "${other_build}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
+                  -DBORVEN_PREVIEW=ON)
+      run_or_fail("${CMAKE_COMMAND}" --build "${other_build}" --parallel 4
+                  --target borven_palettes)
+      foreach(row IN LISTS tims)
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 2 header)
+        file(READ "${build}/${header}.svg" here)
+        set(there "(none)")
+        if(EXISTS "${other_build}/${header}.svg")
+          file(READ "${other_build}/${header}.svg" there)
+        endif()
+        if(NOT here STREQUAL there)
+          message(SEND_ERROR "${what}: ${header}.svg differs between "
+                             "checkouts:\n${here}\n${there}")
+        endif()
+        foreach(tree IN ITEMS "${WORK}" "${src}" "${build}" "${other_src}"
+                              "${other_build}")
+          string(FIND "${here}" "${tree}" at)
+          if(NOT at EQUAL -1)
+            message(SEND_ERROR "${what}: ${header}.svg shows ${tree}")
+          endif()
+        endforeach()
+      endforeach()
+      file(REMOVE_RECURSE "${WORK}/another")
+    endif()
   endforeach()
 
   if(generator STREQUAL "Ninja")
@@ -179,7 +214,8 @@ foreach(generator IN LISTS generators)
     endif()
   endif()
 
-  # --strict and --format=svg on the preview's command, none of the rest.
+  # --strict, --format=svg and the shown name on the preview's command, none
+  # of the rest.
   if(generator STREQUAL "Ninja")
     execute_process(COMMAND "${CMAKE_COMMAND}" -E chdir "${build}"
                             ninja -t commands gfx/font.svg
@@ -189,7 +225,7 @@ foreach(generator IN LISTS generators)
   endif()
   string(REGEX MATCH "[^\n]*borven-quiet[^\n]*font\\.svg[^\n]*" command
          "${commands}")
-  if(NOT command MATCHES " --format=svg --strict "
+  if(NOT command MATCHES " --format=svg --strict --name=gfx/font\\.tim "
      OR command MATCHES "--lf|--type|--const|--static|--extern")
     message(SEND_ERROR "${generator}: the preview runs as\n${command}")
   endif()
