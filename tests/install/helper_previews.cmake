@@ -105,6 +105,47 @@ function(check_page build what previewed)
   endif()
 endfunction()
 
+# The name each picture shows: from the top source directory, below <build>
+# for a TIM the build tree holds, and as given for one outside both trees.
+set(named_src "${WORK}/named/src")
+set(named_build "${WORK}/named/build")
+set(outside "${WORK}/named/outside/far.tim")
+file(MAKE_DIRECTORY "${named_src}/gfx" "${WORK}/named/outside")
+run_or_fail("${MAKE_TIM}" 4 16 1 "${named_src}/gfx/near.tim" 70)
+run_or_fail("${MAKE_TIM}" 4 16 1 "${outside}" 71)
+file(WRITE "${named_src}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(named LANGUAGES NONE)
+find_package(borven CONFIG REQUIRED)
+set(BORVEN_PREVIEW ON)
+add_subdirectory(gfx)
+")
+file(WRITE "${named_src}/gfx/CMakeLists.txt"
+     "file(COPY near.tim DESTINATION \${CMAKE_CURRENT_BINARY_DIR}/made)
+file(RENAME \${CMAKE_CURRENT_BINARY_DIR}/made/near.tim
+     \${CMAKE_CURRENT_BINARY_DIR}/made/built.tim)
+borven_clut_header(TIM near.tim)
+borven_clut_header(TIM \${CMAKE_CURRENT_BINARY_DIR}/made/built.tim)
+borven_clut_header(TIM [[${outside}]])
+")
+run_or_fail("${CMAKE_COMMAND}" -S "${named_src}" -B "${named_build}"
+            "-DCMAKE_PREFIX_PATH=${PREFIX}")
+run_or_fail("${CMAKE_COMMAND}" --build "${named_build}" --target borven_palettes)
+foreach(row IN ITEMS "near|>gfx/near.tim</text>"
+                     "built|>&lt;build&gt;/gfx/made/built.tim</text>"
+                     "far|>${outside}</text>")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 stem)
+  list(GET row 1 shown)
+  set(text "(none)")
+  if(EXISTS "${named_build}/gfx/${stem}.svg")
+    file(READ "${named_build}/gfx/${stem}.svg" text)
+  endif()
+  string(FIND "${text}" "${shown}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "gfx/${stem}.svg does not show ${shown}:\n${text}")
+  endif()
+endforeach()
+
 foreach(generator IN LISTS generators)
   foreach(cache IN ITEMS OFF ON)
     set(build "${WORK}/build")
