@@ -991,9 +991,26 @@ function(_borven_preview_rule caller header tim given label strict target
   endif()
   # The tool refuses the C text's options with another format.
   set(preview_options --no-warnings --format=svg)
+  # The picture's bytes then hold no path of the machine: a TIM the build
+  # makes is shown below <build>, one of the sources from the top source
+  # directory, any other as the call named it. The build tree comes first, as
+  # it may lie within the sources.
+  cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${tim}" NORMALIZE in_build)
+  cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${tim}" NORMALIZE in_sources)
+  if(in_build)
+    cmake_path(RELATIVE_PATH tim BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
+               OUTPUT_VARIABLE shown_name)
+    set(shown_name "<build>/${shown_name}")
+  elseif(in_sources)
+    cmake_path(RELATIVE_PATH tim BASE_DIRECTORY "${CMAKE_SOURCE_DIR}"
+               OUTPUT_VARIABLE shown_name)
+  else()
+    set(shown_name "${given}")
+  endif()
   if(strict)
     list(APPEND preview_options --strict)
   endif()
+  list(APPEND preview_options "--name=${shown_name}")
   cmake_path(GET svg FILENAME svg_name)
   _borven_quiet_rule("${svg}" "${tim}" "${label}" "${svg_name}" "${given}"
                      ${preview_options})

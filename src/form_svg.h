@@ -25,6 +25,7 @@ class svg_picture {
   const form_facts& facts_;
   std::string& text_;
   std::uint64_t row_len_;    // entries in a row
+  std::uint64_t per_line_;   // squares in a line of a row's block
   std::uint64_t rows_top_;   // where the first row's block starts
   std::uint64_t row_pitch_;  // from one row's block to the next
   std::uint64_t index_ = 0;

@@ -18,6 +18,8 @@ struct output_form {
   const char* name;  ///< as --format= takes it
   output_format format;
   bool takes_c_options;  ///< whether --type, --const and the like apply
+  /// Whether the TIM's name is shown in it, so that --name applies.
+  bool shows_name;
   /// Whether the output's own first bytes may be a TIM's (judged by
   /// tim_rule::kind); the old file is then looked at once the output is whole.
   bool may_start_as_tim;
@@ -42,17 +44,18 @@ void write_raw_text(const form_facts& facts);
 
 /// Every form, the default first.
 inline constexpr output_form output_forms[] = {
-    // name, value, C options apply, may start as a TIM, help, size, writer
-    {"c", output_format::c, true, false, "C source text (the default)",
+    // name, value, C options apply, shows the name, may start as a TIM,
+    // help, size, writer
+    {"c", output_format::c, true, false, false, "C source text (the default)",
      &c_text_bytes, &write_c_text},
-    {"svg", output_format::svg, false, false,
+    {"svg", output_format::svg, false, true, false,
      "a picture of the CLUT, a square for each entry", &svg_text_bytes,
      &write_svg_text},
-    {"json", output_format::json, false, false,
+    {"json", output_format::json, false, true, false,
      "the CLUT's fields and entries, row by row", &json_text_bytes,
      &write_json_text},
     // Raw entries may begin 10 00 00 00 and a pixel mode's flag word.
-    {"raw", output_format::raw, false, true,
+    {"raw", output_format::raw, false, false, true,
      "the entries' bytes as the TIM stores them", &raw_text_bytes,
      &write_raw_text},
 };
@@ -77,6 +80,7 @@ inline const output_form& form_for(output_format format)
 struct form_outline {
   const char* name;
   bool takes_c_options;
+  bool shows_name;
   bool may_start_as_tim;
 };
 constexpr std::array<form_outline, std::size(output_forms)> outlines_of_forms()
@@ -84,6 +88,7 @@ constexpr std::array<form_outline, std::size(output_forms)> outlines_of_forms()
   std::array<form_outline, std::size(output_forms)> outlines{};
   for (std::size_t i = 0; i < outlines.size(); ++i)
     outlines[i] = {output_forms[i].name, output_forms[i].takes_c_options,
+                   output_forms[i].shows_name,
                    output_forms[i].may_start_as_tim};
   return outlines;
 }

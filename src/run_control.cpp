@@ -183,8 +183,11 @@ void run_tool(int argc, char** argv)
 
   const clut_header header = read_clut_header();
   // Found once: warned about, and shown by the forms that show them.
-  const form_facts facts{header, in_name, label, gpu_placement_problems(header),
-                         options};
+  const form_facts facts{header,
+                         options.name_given
+                             ? std::string_view(options.shown_name)
+                             : std::string_view(in_name),
+                         label, gpu_placement_problems(header), options};
   check_gpu_placement(facts.warnings, options.strict);
   // The output may be standard output itself: the report goes before the
   // text there, as on the console.

@@ -64,6 +64,16 @@ std::string c_options_forms()
   return listing(options);
 }
 
+// The forms that show the TIM's name.
+std::string named_forms()
+{
+  std::vector<std::string> options;
+  for (const output_form& form : output_forms)
+    if (form.shows_name)
+      options.push_back(std::string("--format=") + form.name);
+  return listing(options);
+}
+
 // Sets `field` to the meaning of `value` among `choices`, or says why it
 // cannot be; `kind` names the values in the message.
 template <typename T, typename choices_type>
@@ -160,6 +170,13 @@ std::string take_option(parse_state& state, const std::string& name,
   if (name == "--vram-height")
     return take_choice(options.vram_height, state.vram_height_seen, name,
                        has_value, value, vram_heights, "height");
+  if (name == "--name") {
+    if (!has_value || value.empty()) return name + ": needs a value";
+    if (options.name_given) return name + ": given twice";
+    options.name_given = true;
+    options.shown_name = value;
+    return std::string();
+  }
   if (name == "--type")
     return take_choice(options.type, state.type_seen, name, has_value, value,
                        types, "type");
@@ -177,6 +194,9 @@ std::string clash_of(const parse_state& state)
   if (!form_for(state.options.format).takes_c_options &&
       !state.c_form_option.empty())
     return state.c_form_option + ": only with " + c_options_forms();
+  // A name no output shows is as quietly lost as a C option.
+  if (state.options.name_given && !form_for(state.options.format).shows_name)
+    return "--name: only with " + named_forms();
   return std::string();
 }
 
@@ -203,6 +223,8 @@ std::string options_help()
       "  --version       the banner only\n";
   for (const output_form& form : output_forms)
     help += help_line(std::string("--format=") + form.name, form.help);
+  help += help_line("--name=TEXT",
+                    "the TIM's name that svg and json show, not its path");
   return help +
          "  --type=ulong    unsigned long words, two entries each (the "
          "default)\n"

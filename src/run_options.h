@@ -28,6 +28,9 @@ struct run_options {
   diagnostics_form diagnostics = diagnostics_form::plain;
   /// Rows of VRAM: 512, or 1024 for the 2 MiB VRAM of some arcade boards.
   std::uint16_t vram_height = 512;
+  /// The TIM's name as the output shows it, from --name; else its path.
+  std::string shown_name;
+  bool name_given = false;
   bool help = false;
   bool version = false;
 };

@@ -2375,6 +2375,38 @@ TEST_F(CliTest, CFormOptionsAreRefusedWithAnotherFormat)
             "#ifndef BORVEN_pal_CLUT_H\n");
 }
 
+// A build passes the name it wants shown, so that the picture and the report
+// hold no path of the machine that made them; the forms that show no name
+// refuse it, as they refuse the C options.
+TEST_F(CliTest, NameIsShownInPlaceOfThePathBySvgAndJson)
+{
+  write_file(dir / "in.tim", tim_bytes(valid_tim(clut_4bit, 16, 1)));
+  write_file(dir / "out", std::string(previous_text));
+  const std::vector<option_refusal> rows = {
+      {{"--name=gfx/a.tim"}, "--name: only with --format=svg or --format=json"},
+      {{"--format=raw", "--name=a"},
+       "--name: only with --format=svg or --format=json"},
+      {{"--format=svg", "--name"}, "--name: needs a value"},
+      {{"--format=svg", "--name="}, "--name: needs a value"},
+      {{"--format=json", "--name=a", "--name=b"}, "--name: given twice"},
+  };
+  expect_refused_before_opening(dir, rows, "out");
+  for (const form_outline& form : form_outlines) {
+    if (!form.shows_name) continue;
+    SCOPED_TRACE(form.name);
+    ASSERT_EQ(run_borven({std::string("--format=") + form.name,
+                          "--name=<build>/gfx/a.tim", "in.tim", "out", "pal"},
+                         dir)
+                  .status,
+              0);
+    const std::string text = as_text(read_file(dir / "out"));
+    EXPECT_TRUE(text.find("build&gt;/gfx/a.tim") != std::string::npos ||
+                text.find("build>/gfx/a.tim") != std::string::npos)
+        << text.substr(0, 400);
+    EXPECT_EQ(text.find("in.tim"), std::string::npos) << text.substr(0, 400);
+  }
+}
+
 TEST_F(CliTest, StrictRefusesAMisplacedClutInEveryFormat)
 {
   tim_fields tim = valid_tim(clut_4bit, 16, 1);

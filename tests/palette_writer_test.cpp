@@ -243,6 +243,50 @@ TEST(FormTextBytesTest, BoundsTheTextAndStaysCloseToItForLargeCluts)
   }
 }
 
+// However long the CLUT, the picture stays within 16,384 px: lines of more
+// squares first, then the rows drawn smaller; a CLUT that fits keeps the
+// lines of 16 and the squares of 16 px.
+TEST(SvgPictureTest, NoPictureIsTallerThan16384Pixels)
+{
+  struct shape {
+    std::uint16_t w, h;
+    std::uint32_t entries;
+    std::uint64_t per_line;  // squares in a line, as the layout should give
+    bool scaled;
+  };
+  const shape shapes[] = {
+      {256, 2, 512, 16, false},         {256, 32, 8192, 16, false},
+      {256, 64, 16384, 32, false},      {256, 512, 131072, 256, true},
+      {1, 65535, 65535, 16, true},      {0, 1, 1u << 20, 256, true},
+      {1024, 512, 1u << 19, 256, true},
+  };
+  for (const shape& s : shapes) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    bytes entries;
+    for (std::uint32_t i = 0; i < s.entries; ++i) put16(entries, 0x7fff);
+    const form_facts facts{
+        {static_cast<std::int32_t>(12 + entries.size()), 0, 0, s.w, s.h, 8},
+        "in.tim",
+        "pal",
+        {},
+        {}};
+    const std::string text = text_of<svg_picture>(facts, entries);
+    const std::size_t at = text.find(" height=\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LE(std::stoul(text.substr(at + 9)), 16384u);
+    EXPECT_EQ(text.find(" scale(") != std::string::npos, s.scaled);
+    // The last square of the first line, and none past it.
+    const std::string last_x =
+        "<rect x=\"" + std::to_string(16 * s.per_line) + "\" y=\"";
+    const std::string past_x =
+        "<rect x=\"" + std::to_string(16 * s.per_line + 16) + "\" y=\"";
+    if (s.w == 0 || s.w >= s.per_line) {
+      EXPECT_NE(text.find(last_x), std::string::npos);
+    }
+    EXPECT_EQ(text.find(past_x), std::string::npos);
+  }
+}
+
 class PaletteWriterDeathTest : public scratch_test {
  protected:
   // Converts in a child, which ends through close_and_exit like the tool.

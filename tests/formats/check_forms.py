@@ -105,14 +105,18 @@ def check_svg(borven, work, rsvg):
     for name, flags, w, h, _ in TIMS:
         data = tim(flags, w, h, _)
         text, _w = run_borven(borven, work, "svg", data, "out.svg")
+        marker_colours, white_outlines = set(), set()
         png = os.path.join(work, "out.png")
         subprocess.run([rsvg, "-o", png, os.path.join(work, "out.svg")],
                        check=True)
         pixel = read_png(png)
         squares = [(int(x), int(y)) for x, y in re.findall(
             rb'<rect x="(\d+)" y="(\d+)" width="16" height="16"', text)]
+        titles = re.findall(rb'<title>(entry [^<]*)</title>', text)
         entries = clut_entries(data)
         expect(len(squares) == len(entries), name + ": a square per entry")
+        expect(titles == [title_of(i, e) for i, e in enumerate(entries)],
+               name + ": each square's title")
         row_top = None
         for i, entry in enumerate(entries):
             x, y = squares[i]
@@ -124,19 +128,70 @@ def check_svg(borven, work, rsvg):
                    y == row_top + 16 * (k // 16), name + ": layout at %d" % i)
             centre = pixel(x + 8, y + 8)
             corner = pixel(x + 13, y + 2)
+            # A dark outline on every side (the right and bottom ones the
+            # square's last pixels, the others the neighbours' last).
+            outline = {pixel(x - 1, y + 8), pixel(x + 15, y + 8),
+                       pixel(x + 8, y - 1), pixel(x + 8, y + 15)}
+            expect(all(max(p) <= 16 for p in outline),
+                   name + ": outline of entry %d: %r" % (i, outline))
             if entry == 0:
-                light, dark = pixel(x + 12, y + 4), pixel(x + 4, y + 4)
+                # Checker cells away from the diagonal, then the diagonal,
+                # unlike both: no flat colour looks like this square.
+                light, dark = pixel(x + 10, y + 2), pixel(x + 4, y + 4)
                 expect(light != dark, name + ": checker at %d" % i)
-                expect(pixel(x + 4, y + 12) == light and
+                expect(pixel(x + 2, y + 10) == light and
                        pixel(x + 12, y + 12) == dark, name + ": checker cells")
+                diagonal = pixel(x + 12, y + 4)
+                expect(diagonal == pixel(x + 4, y + 12) and
+                       diagonal not in (light, dark),
+                       name + ": diagonal at %d" % i)
+                marker_colours.update((light, dark, diagonal))
                 continue
+            if entry & 0x7FFF == 0x7FFF:
+                white_outlines.update(outline)
             expect(near(centre, rgb_of(entry)),
                    name + ": colour of entry %d: %r, not %r" %
                    (i, centre, rgb_of(entry)))
             marked = not near(corner, centre)
             expect(marked == bool(entry & 0x8000),
                    name + ": STP mark of entry %d (0x%04x)" % (i, entry))
+        if marker_colours and white_outlines:
+            expect(not marker_colours & white_outlines,
+                   name + ": a white square's outline is like the marker")
         print("svg: %s: %d squares rendered and sampled" % (name, len(entries)))
+    check_large_svg(borven, work, rsvg)
+
+
+def title_of(index, entry):
+    """What the square of `entry` says on hover."""
+    text = "entry %d (0x%x): 0x%04x" % (index, index, entry)
+    if entry == 0:
+        return (text + ", transparent").encode()
+    text += ", rgb %d %d %d" % rgb_of(entry)
+    return (text + (", STP" if entry & 0x8000 else "")).encode()
+
+
+def check_large_svg(borven, work, rsvg):
+    """The largest CLUT VRAM holds, 256 x 512: a picture no taller than
+    16,384 px, which the renderer (it refuses past 32,767) draws whole."""
+    import re
+    entries = specials(256 * 512)
+    text, _w = run_borven(borven, work, "svg", tim(9, 256, 512, entries, y=0),
+                          "big.svg")
+    size = re.search(rb'<svg [^>]*width="(\d+)" height="(\d+)"', text)
+    expect(size and int(size.group(2)) <= 16384,
+           "256x512: the picture's height %r" % (size and size.group(2)))
+    expect(len(re.findall(rb'<rect x="\d+" y="\d+" width="16"', text)) ==
+           len(entries), "256x512: a square per entry")
+    png = os.path.join(work, "big.png")
+    subprocess.run([rsvg, "-o", png, os.path.join(work, "big.svg")],
+                   check=True)
+    with open(png, "rb") as f:
+        width, height = struct.unpack(">II", f.read(24)[16:24])
+    expect((width, height) == (int(size.group(1)), int(size.group(2))),
+           "256x512: rendered %dx%d" % (width, height))
+    print("svg: 256x512: %d entries, rendered %dx%d" %
+          (len(entries), width, height))
 
 
 def check_raw(borven, work, cc, emulator):

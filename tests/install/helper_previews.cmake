@@ -105,6 +105,47 @@ function(check_page build what previewed)
   endif()
 endfunction()
 
+# The name each picture shows: from the top source directory, below <build>
+# for a TIM the build tree holds, and as given for one outside both trees.
+set(named_src "${WORK}/named/src")
+set(named_build "${WORK}/named/build")
+set(outside "${WORK}/named/outside/far.tim")
+file(MAKE_DIRECTORY "${named_src}/gfx" "${WORK}/named/outside")
+run_or_fail("${MAKE_TIM}" 4 16 1 "${named_src}/gfx/near.tim" 70)
+run_or_fail("${MAKE_TIM}" 4 16 1 "${outside}" 71)
+file(WRITE "${named_src}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(named LANGUAGES NONE)
+find_package(borven CONFIG REQUIRED)
+set(BORVEN_PREVIEW ON)
+add_subdirectory(gfx)
+")
+file(WRITE "${named_src}/gfx/CMakeLists.txt"
+     "file(COPY near.tim DESTINATION \${CMAKE_CURRENT_BINARY_DIR}/made)
+file(RENAME \${CMAKE_CURRENT_BINARY_DIR}/made/near.tim
+     \${CMAKE_CURRENT_BINARY_DIR}/made/built.tim)
+borven_clut_header(TIM near.tim)
+borven_clut_header(TIM \${CMAKE_CURRENT_BINARY_DIR}/made/built.tim)
+borven_clut_header(TIM [[${outside}]])
+")
+run_or_fail("${CMAKE_COMMAND}" -S "${named_src}" -B "${named_build}"
+            "-DCMAKE_PREFIX_PATH=${PREFIX}")
+run_or_fail("${CMAKE_COMMAND}" --build "${named_build}" --target borven_palettes)
+foreach(row IN ITEMS "near|>gfx/near.tim</text>"
+                     "built|>&lt;build&gt;/gfx/made/built.tim</text>"
+                     "far|>${outside}</text>")
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 stem)
+  list(GET row 1 shown)
+  set(text "(none)")
+  if(EXISTS "${named_build}/gfx/${stem}.svg")
+    file(READ "${named_build}/gfx/${stem}.svg" text)
+  endif()
+  string(FIND "${text}" "${shown}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "gfx/${stem}.svg does not show ${shown}:\n${text}")
+  endif()
+endforeach()
+
 foreach(generator IN LISTS generators)
   foreach(cache IN ITEMS OFF ON)
     set(build "${WORK}/build")
@@ -148,8 +189,9 @@ foreach(generator IN LISTS generators)
         set(label x_y)
       endif()
       set(expected "${WORK}/expected.svg")
+      # Named as from the top source directory, so no path of this machine.
       run_or_fail("${PREFIX}/bin/borven" --format=svg ${options}
-                  "${src}/${path}" "${expected}" "${label}")
+                  "--name=${path}" "${src}/${path}" "${expected}" "${label}")
       file(READ "${expected}" want HEX)
       set(got "(none)")
       if(EXISTS "${svg}")
@@ -161,6 +203,40 @@ foreach(generator IN LISTS generators)
       endif()
     endforeach()
     check_page("${build}" "${what}" "${previewed}")
+    if(cache)
+      # The same sources checked out at another path, built elsewhere: the
+      # pictures' bytes are the same, and none holds either tree's path.
+      set(other_src "${WORK}/another/checkout/src")
+      set(other_build "${WORK}/another/build-elsewhere")
+      file(REMOVE_RECURSE "${WORK}/another")
+      file(COPY "${src}/" DESTINATION "${other_src}")
+      run_or_fail("${CMAKE_COMMAND}" -G "${generator}" -S "${other_src}"
+                  -B "${other_build}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
+                  -DBORVEN_PREVIEW=ON)
+      run_or_fail("${CMAKE_COMMAND}" --build "${other_build}" --parallel 4
+                  --target borven_palettes)
+      foreach(row IN LISTS tims)
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 2 header)
+        file(READ "${build}/${header}.svg" here)
+        set(there "(none)")
+        if(EXISTS "${other_build}/${header}.svg")
+          file(READ "${other_build}/${header}.svg" there)
+        endif()
+        if(NOT here STREQUAL there)
+          message(SEND_ERROR "${what}: ${header}.svg differs between "
+                             "checkouts:\n${here}\n${there}")
+        endif()
+        foreach(tree IN ITEMS "${WORK}" "${src}" "${build}" "${other_src}"
+                              "${other_build}")
+          string(FIND "${here}" "${tree}" at)
+          if(NOT at EQUAL -1)
+            message(SEND_ERROR "${what}: ${header}.svg shows ${tree}")
+          endif()
+        endforeach()
+      endforeach()
+      file(REMOVE_RECURSE "${WORK}/another")
+    endif()
   endforeach()
 
   if(generator STREQUAL "Ninja")
@@ -179,7 +255,8 @@ foreach(generator IN LISTS generators)
     endif()
   endif()
 
-  # --strict and --format=svg on the preview's command, none of the rest.
+  # --strict, --format=svg and the shown name on the preview's command, none
+  # of the rest.
   if(generator STREQUAL "Ninja")
     execute_process(COMMAND "${CMAKE_COMMAND}" -E chdir "${build}"
                             ninja -t commands gfx/font.svg
@@ -189,7 +266,7 @@ foreach(generator IN LISTS generators)
   endif()
   string(REGEX MATCH "[^\n]*borven-quiet[^\n]*font\\.svg[^\n]*" command
          "${commands}")
-  if(NOT command MATCHES " --format=svg --strict "
+  if(NOT command MATCHES " --format=svg --strict --name=gfx/font\\.tim "
      OR command MATCHES "--lf|--type|--const|--static|--extern")
     message(SEND_ERROR "${generator}: the preview runs as\n${command}")
   endif()
