@@ -92,8 +92,12 @@ svg_layout layout_of(const form_facts& facts)
   layout.scale = scale_unit;
   layout.height = layout.drawn;
   layout.grid_width = grid;
-  if (layout.drawn > tallest) {
-    const std::uint64_t below = layout.drawn - layout.rows_top;
+  // The lines above the rows are few (the name, the caption, the GPU's
+  // warnings), far below the tallest picture; a picture that has no room
+  // left for rows keeps them at full size.
+  if (layout.drawn > tallest && layout.rows_top < tallest) {
+    const std::uint64_t below =
+        std::max<std::uint64_t>(layout.drawn - layout.rows_top, 1);
     const std::uint64_t room = tallest - layout.rows_top;
     layout.scale = scale_unit * room / below;
     // Rounded up, both stay within what the scaled rows cover.
