@@ -462,6 +462,8 @@ bool publish(const std::string& path, const std::string& text)
   std::FILE* const stream = open_output(path.c_str());
   if (stream == nullptr) {
     note_cause_if_none(path, "cannot be opened for writing");
+    tell_noted_cause();
+    out_name = "";
     return false;
   }
   bool done = false;

@@ -2,6 +2,7 @@
 // whole, the exit status, and standard output silent unless --list asks.
 // Against the tool under test's own borven-vram, beside it (the Windows
 // ZIP's under Wine), or skipped where none is there.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -468,6 +469,12 @@ TEST_F(VramCliTest, ASecondOutputThatCannotFollowTheFirstSaysWhichStands)
   EXPECT_EQ(first.status, 1);
   EXPECT_FALSE(fs::exists(dir / "r.json"));
   EXPECT_EQ(first.err.find("stands"), std::string::npos) << first.err;
+  // Its cause, in one line: a map that cannot be opened was once refused
+  // without a word.
+  EXPECT_EQ(first.err.compare(0, 24, "borven-vram: none/m.svg:"), 0)
+      << first.err;
+  EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1)
+      << first.err;
   // A directory that is not there, in the system's words, which differ by
   // host; then the same last line, in either form.
   const run_result run = vram({"--map=m.svg", "--json=none/r.json", "a.tim"});
