@@ -1266,6 +1266,22 @@ function(borven_clut_header)
   endif()
 endfunction()
 
+# In borven_target_clut_headers: `tim`, as the call names it, gets the next
+# place among the call's TIMs (`full`, its full path, finds it there) unless
+# it has one; its label and header are then made from its name. A macro, as
+# it sets the call's own variables.
+macro(_borven_take_tim)
+  cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+             NORMALIZE OUTPUT_VARIABLE full)
+  if(NOT DEFINED "tim_at_${full}")
+    set("tim_at_${full}" ${count})
+    set(tim_${count} "${tim}")
+    set(label_${count} "${made_from_name}")
+    set(header_${count} "${made_from_name}")
+    math(EXPR count "${count} + 1")
+  endif()
+endmacro()
+
 function(borven_target_clut_headers target scope)
   set(caller borven_target_clut_headers)
   # The file form's keywords would be taken for TIMs, labels or headers.
@@ -1326,15 +1342,7 @@ function(borven_target_clut_headers target scope)
   # made from the name, or a header named after it.
   set(made_from_name "<from the name>")
   foreach(tim IN LISTS arg_TIMS)
-    cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-               NORMALIZE OUTPUT_VARIABLE full)
-    if(NOT DEFINED "tim_at_${full}")
-      set("tim_at_${full}" ${count})
-      set(tim_${count} "${tim}")
-      set(label_${count} "${made_from_name}")
-      set(header_${count} "${made_from_name}")
-      math(EXPR count "${count} + 1")
-    endif()
+    _borven_take_tim()
   endforeach()
   foreach(keyword IN ITEMS LABELS HEADERS)
     set(tim "")
@@ -1357,15 +1365,7 @@ function(borven_target_clut_headers target scope)
         set(values header)
         _borven_check_given_header("${tim}" "${value}")
       endif()
-      cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-                 NORMALIZE OUTPUT_VARIABLE full)
-      if(NOT DEFINED "tim_at_${full}")
-        set("tim_at_${full}" ${count})
-        set(tim_${count} "${tim}")
-        set(label_${count} "${made_from_name}")
-        set(header_${count} "${made_from_name}")
-        math(EXPR count "${count} + 1")
-      endif()
+      _borven_take_tim()
       set(${values}_${tim_at_${full}} "${value}")
     endforeach()
   endforeach()
