@@ -17,6 +17,7 @@ bool captured = false;
 captured_console console;
 void (*show_captured)(int, const captured_console&) = nullptr;
 std::string cause_line;
+std::string cause_text;
 
 void write_err(const std::string& line)
 {
@@ -101,6 +102,7 @@ void tell_error(const std::string& path, const std::string& text)
 void note_cause(const std::string& path, const std::string& cause)
 {
   cause_line = line_of(path, subject::file, severity::error, cause);
+  cause_text = cause;
 }
 
 void note_cause(const std::string& text)
@@ -108,6 +110,7 @@ void note_cause(const std::string& text)
   cause_line = std::string(program) +
                (diagnostics == diagnostics_form::gnu ? ": error: " : ": ") +
                console_escaped(text) + "\n";
+  cause_text = text;
 }
 
 void note_system_cause(const std::string& path, int error)
@@ -126,11 +129,14 @@ void note_cause_if_none(const std::string& path, const std::string& cause)
   if (cause_line.empty()) note_cause(path, cause);
 }
 
+const std::string& noted_cause() { return cause_text; }
+
 void tell_noted_cause()
 {
   if (cause_line.empty()) return;
   write_err(cause_line);
   cause_line.clear();
+  cause_text.clear();
 }
 
 void flush_console()

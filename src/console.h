@@ -46,6 +46,8 @@ void note_system_cause(const std::string& path, const std::string& what,
                        int error);
 /// note_cause, unless a cause is noted already.
 void note_cause_if_none(const std::string& path, const std::string& cause);
+/// The noted cause's text, without the names before it; empty when none.
+const std::string& noted_cause();
 /// Shows the noted cause, if any, and forgets it.
 void tell_noted_cause();
 /// Flushes standard output, reporting nothing.

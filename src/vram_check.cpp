@@ -92,6 +92,7 @@ std::string read_vram_tim(std::string_view bytes, vram_tim& tim)
   if (front.has_clut()) {
     const tim_block& block = front.clut;
     tim.clut = vram_rect{block.x, block.y, block.w, block.h};
+    tim.clut_size = block.size;
     const std::uint64_t held =
         static_cast<std::uint64_t>(clut_entry_bytes(block)) / 2;
     const std::uint64_t count =
@@ -177,7 +178,7 @@ class set_checker {
       if (tim.clut) add({{vram_part::clut, index}, *tim.clut, place});
       add({{vram_part::image, index}, tim.image, place});
     }
-    for (std::size_t index = 0; index < layout.reserved.size(); ++index)
+    for (const std::size_t index : set.reserved)
       add({{vram_part::reserved, index},
            layout.reserved[index].area,
            set.tims.size() + index});

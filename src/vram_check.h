@@ -31,6 +31,7 @@ struct vram_tim {
   std::string name;  // as given, so the build can open it
   pixel_mode mode = pixel_mode::bits4;
   std::optional<vram_rect> clut;
+  std::int32_t clut_size = 0;  // the CLUT block's length, as stored
   /// The CLUT's entries in file order: as many as the block holds, at most
   /// w x h; a unit of the rectangle past them has no known word.
   std::vector<std::uint16_t> clut_entries;
@@ -98,13 +99,14 @@ struct vram_finding {
 struct resident_set {
   std::string name;
   std::vector<std::size_t> tims;       // indices into the layout's, each once
+  std::vector<std::size_t> reserved;   // the layout's areas kept in this set
   std::vector<vram_finding> findings;  // what check_vram found
 };
 
 /// The whole question and, once checked, its answer.
 struct vram_layout {
   unsigned height = 512;                // rows of VRAM: 512, or 1024
-  std::vector<reserved_area> reserved;  // in every set
+  std::vector<reserved_area> reserved;  // each in the sets that list it
   std::vector<vram_tim> tims;
   std::vector<resident_set> sets;
 };

@@ -248,11 +248,21 @@ void append_entries(std::string& svg, unsigned top, const vram_tim& tim,
   }
 }
 
+// A group of shapes under its title; a link to `href` when one is given,
+// the page's way to reach a TIM's palette from its place in VRAM.
 void append_group(std::string& svg, const char* kind, const std::string& title,
-                  const std::string& shapes)
+                  const std::string& shapes, const std::string& href = "")
 {
+  if (!href.empty()) svg += "<a href=\"" + xml_text(href) + "\">";
   svg += "<g class=\"" + std::string(kind) + "\"><title>" + xml_text(title) +
-         "</title>\n" + shapes + "</g>\n";
+         "</title>\n" + shapes + "</g>";
+  svg += href.empty() ? "\n" : "</a>\n";
+}
+
+// The link of the TIM at `index`, if the caller gives links.
+std::string href_of(const std::vector<std::string>* links, std::size_t index)
+{
+  return links != nullptr && index < links->size() ? (*links)[index] : "";
 }
 
 // Each finding between two parties, its area filled and framed, both names
@@ -288,7 +298,8 @@ void append_findings(std::string& svg, const vram_layout& layout,
 }
 
 void append_markers(std::string& svg, const vram_layout& layout,
-                    const resident_set& set, unsigned vram_top)
+                    const resident_set& set, unsigned vram_top,
+                    const std::vector<std::string>* links)
 {
   // The markers below the entries: a frame round each CLUT and a pin over
   // its first unit, so a 16x1 row is found at any zoom.
@@ -307,13 +318,15 @@ void append_markers(std::string& svg, const vram_layout& layout,
               "," + number(py - 15) +
               " Z\" fill=\"#ffffff\" "
               "stroke=\"#000000\"/>\n";
-    append_group(svg, "clut-marker", clut_title(tim), shapes);
+    append_group(svg, "clut-marker", clut_title(tim), shapes,
+                 href_of(links, index));
   }
 }
 
 // One set's section, its VRAM's top left at (margin, top + heading).
 void append_set(std::string& svg, const vram_layout& layout,
-                const resident_set& set, unsigned top)
+                const resident_set& set, unsigned top,
+                const std::vector<std::string>* links = nullptr)
 {
   std::size_t warnings = 0;
   std::size_t shared = 0;
@@ -321,7 +334,7 @@ void append_set(std::string& svg, const vram_layout& layout,
     ++(finding.warning ? warnings : shared);
   svg += text_at(margin, top + text_baseline + 4, "#ffffff",
                  "set " + set.name + ": " + number(set.tims.size()) +
-                     " TIMs, " + number(layout.reserved.size()) +
+                     " TIMs, " + number(set.reserved.size()) +
                      " reserved areas, " + number(warnings) + " warnings, " +
                      number(shared) + " shared");
   const unsigned vram_top = top + heading;
@@ -345,7 +358,8 @@ void append_set(std::string& svg, const vram_layout& layout,
       "units each</title>\n" +
       grid + "</g>\n";
 
-  for (const reserved_area& reserved : layout.reserved)
+  for (const std::size_t area : set.reserved) {
+    const reserved_area& reserved = layout.reserved[area];
     append_group(
         svg, "reserved",
         reserved.name + ": reserved area " + rect_text(reserved.area),
@@ -354,6 +368,7 @@ void append_set(std::string& svg, const vram_layout& layout,
             text_at(margin + reserved.area.x * map_scale + 3,
                     vram_top + reserved.area.y * map_scale + text_baseline + 2,
                     "#ffe080", reserved.name));
+  }
   for (const std::size_t index : set.tims) {
     const vram_tim& tim = layout.tims[index];
     std::string shapes;
@@ -368,17 +383,17 @@ void append_set(std::string& svg, const vram_layout& layout,
     append_group(svg, "image",
                  tim.name + ": image " + rect_text(tim.image) + " (" +
                      pixel_mode_name(tim.mode) + ")",
-                 shapes);
+                 shapes, href_of(links, index));
   }
   append_findings(svg, layout, set, vram_top);
-  append_markers(svg, layout, set, vram_top);
+  append_markers(svg, layout, set, vram_top, links);
   // The entries last, so nothing is drawn over a CLUT's own colours.
   for (const std::size_t index : set.tims) {
     const vram_tim& tim = layout.tims[index];
     if (!tim.clut) continue;
     std::string shapes;
     append_entries(shapes, vram_top, tim, layout.height);
-    append_group(svg, "clut", clut_title(tim), shapes);
+    append_group(svg, "clut", clut_title(tim), shapes, href_of(links, index));
   }
 }
 
@@ -436,6 +451,13 @@ std::string json_finding(const vram_layout& layout, const vram_finding& finding)
 
 }  // namespace
 
+const char vram_map_patterns[] =
+    "<pattern id=\"hatch\" width=\"8\" height=\"8\" "
+    "patternUnits=\"userSpaceOnUse\">"
+    "<rect width=\"8\" height=\"8\" fill=\"#383020\"/>"
+    "<path d=\"M0,8 L8,0\" stroke=\"#786030\" stroke-width=\"1\"/>"
+    "</pattern>";
+
 std::string shown_name(const std::string& path, const name_roots& roots)
 {
   const path_parts full = full_path(path, roots.working_directory);
@@ -444,6 +466,23 @@ std::string shown_name(const std::string& path, const name_roots& roots)
   if (!built.empty()) return "<build>/" + built;
   const std::string source = below(full, roots.root, roots.working_directory);
   return source.empty() ? path : source;
+}
+
+std::string vram_set_picture(const vram_layout& layout, const resident_set& set,
+                             const std::vector<std::string>& links)
+{
+  const unsigned width = margin + vram_width * map_scale + margin;
+  const unsigned height = section_height(layout);
+  std::string svg = "<svg class=\"vram\" width=\"" + number(width) +
+                    "\" height=\"" + number(height) + "\" viewBox=\"0 0 " +
+                    number(width) + " " + number(height) +
+                    "\" font-family=\"monospace\" font-size=\"12\" "
+                    "shape-rendering=\"crispEdges\" role=\"group\" "
+                    "aria-label=\"VRAM of the set " +
+                    xml_text(set.name) + "\">\n<rect width=\"" + number(width) +
+                    "\" height=\"" + number(height) + "\" fill=\"#181818\"/>\n";
+  append_set(svg, layout, set, 0, &links);
+  return svg + "</svg>\n";
 }
 
 std::string vram_map_text(const vram_layout& layout)
@@ -462,11 +501,9 @@ std::string vram_map_text(const vram_layout& layout)
       number(layout.sets.size()) + " resident sets, VRAM 1024x" +
       number(layout.height) + ", " + number(map_scale) +
       " pixels per 16-bit unit</title>\n"
-      "<defs><pattern id=\"hatch\" width=\"8\" height=\"8\" "
-      "patternUnits=\"userSpaceOnUse\">"
-      "<rect width=\"8\" height=\"8\" fill=\"#383020\"/>"
-      "<path d=\"M0,8 L8,0\" stroke=\"#786030\" stroke-width=\"1\"/>"
-      "</pattern></defs>\n"
+      "<defs>" +
+      std::string(vram_map_patterns) +
+      "</defs>\n"
       "<rect width=\"" +
       number(width) + "\" height=\"" + number(height) +
       "\" fill=\"#181818\"/>\n";
@@ -478,15 +515,16 @@ std::string vram_map_text(const vram_layout& layout)
 
 std::string vram_json_text(const vram_layout& layout)
 {
-  std::vector<std::string> reserved;
-  std::transform(layout.reserved.begin(), layout.reserved.end(),
-                 std::back_inserter(reserved), [](const reserved_area& area) {
-                   return "{\"name\": " + json_string(area.name) + ", " +
-                          json_rect(area.area) + "}";
-                 });
   std::vector<std::string> sets;
   for (const resident_set& set : layout.sets) {
     constexpr char in[] = "      ";
+    std::vector<std::string> reserved;
+    std::transform(set.reserved.begin(), set.reserved.end(),
+                   std::back_inserter(reserved), [&](std::size_t index) {
+                     const reserved_area& area = layout.reserved[index];
+                     return "{\"name\": " + json_string(area.name) + ", " +
+                            json_rect(area.area) + "}";
+                   });
     std::vector<std::string> tims;
     std::transform(
         set.tims.begin(), set.tims.end(), std::back_inserter(tims),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "vram_check.h"
 
@@ -29,6 +30,15 @@ std::string shown_name(const std::string& path, const name_roots& roots);
 /// shown: one section per set, stacked, each under its heading, VRAM to
 /// map_scale.
 std::string vram_map_text(const vram_layout& layout);
+
+/// The patterns the map fills with, as the <defs> of a picture hold them.
+extern const char vram_map_patterns[];
+
+/// One set's map as the page holds it, inline: no XML declaration, and the
+/// patterns it fills with (#hatch) left to the page; each TIM's shapes link
+/// to `links[i]` for the layout's TIM i, where that is not empty.
+std::string vram_set_picture(const vram_layout& layout, const resident_set& set,
+                             const std::vector<std::string>& links);
 
 /// The report of every set of `layout`, checked and named as for the map,
 /// as JSON (doc/reference.md lists its fields).

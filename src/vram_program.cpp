@@ -26,12 +26,13 @@
 #include "run_options.h"
 #include "vram_check.h"
 #include "vram_forms.h"
+#include "vram_page.h"
 
 namespace {
 
 constexpr char usage[] =
     "usage: borven-vram [options] [--set=NAME] <tim>... "
-    "[--set=NAME <tim>...]...\n";
+    "[--set=NAME <tim>...]... [--show <tim>...]\n";
 
 constexpr char options_help[] =
     "\nChecks the TIMs that are in VRAM together: CLUTs and images over one\n"
@@ -42,9 +43,12 @@ constexpr char options_help[] =
     "  --version       the version only\n"
     "  --set=NAME      the TIMs after it form the resident set NAME; those\n"
     "                  before any --set, the set vram\n"
+    "  --show          the TIMs after it are on the page but in no set,\n"
+    "                  never checked against others\n"
     "  --reserve=X,Y,W,H[,NAME]\n"
     "                  an area the game keeps for itself, in 16-bit units\n"
-    "                  (a frame buffer, say); any number\n"
+    "                  (a frame buffer, say), in every set; any number;\n"
+    "                  after --set=NAME, in that set alone\n"
     "  --vram-height=1024\n"
     "                  VRAM of 1024 rows (2 MiB), not 512\n"
     "  --strict        each warning is an error: exit status 1\n"
@@ -52,7 +56,13 @@ constexpr char options_help[] =
     "  --map=FILE.svg  a map of each set's VRAM, in one picture\n"
     "  --json=FILE.json\n"
     "                  the sets, their TIMs and findings as JSON\n"
-    "  --root=DIR      the map and JSON name TIMs under DIR relative to it\n"
+    "  --page=FILE.html\n"
+    "                  a page of every TIM's palette, each set's map on top;\n"
+    "                  written even when a TIM cannot be read, which it marks\n"
+    "  --project=NAME  the project the page names at its top\n"
+    "  --no-warnings   findings and the GPU's warnings on the page and map\n"
+    "                  only, not on standard error\n"
+    "  --root=DIR      the outputs name TIMs under DIR relative to it\n"
     "  --build-root=DIR\n"
     "                  and those under DIR as <build>/ and the rest\n"
     "  --diagnostics=gnu\n"
@@ -190,10 +200,13 @@ std::string take_reserve(const std::string& arg, unsigned height,
   return std::string();
 }
 
-// A set as the command line gave it.
+// A set as the command line gave it; the TIMs after --show are a group
+// that is checked as no set.
 struct named_set {
   std::string name;
   std::vector<std::string> paths;
+  std::vector<reserved_area> reserved;  // its own, after --set=NAME
+  bool checked = true;
 };
 
 // Starts the set `arg` names ("--set=NAME"): empty, or why not.
@@ -201,10 +214,11 @@ std::string start_set(const std::string& arg, std::vector<named_set>& sets)
 {
   const std::string name = arg.substr(arg.find('=') + 1);
   if (name.empty()) return arg + ": needs a name";
-  if (std::any_of(sets.begin(), sets.end(),
-                  [&](const named_set& set) { return set.name == name; }))
+  if (std::any_of(sets.begin(), sets.end(), [&](const named_set& set) {
+        return set.checked && set.name == name;
+      }))
     return arg + ": given twice";
-  sets.push_back({name, {}});
+  sets.push_back({name, {}, {}, true});
   return std::string();
 }
 
@@ -225,6 +239,11 @@ class tim_reader {
   }
 
   bool all_read() const { return all_read_; }
+  /// Why the TIM at `path`, which could not be read, could not.
+  const std::string& cause_of(const std::string& path) const
+  {
+    return causes_.at(path);
+  }
 
  private:
   std::optional<std::size_t> read(const std::string& path)
@@ -264,12 +283,14 @@ class tim_reader {
   {
     all_read_ = false;
     if (!cause.empty()) note_cause(path, cause);
+    causes_[path] = noted_cause().empty() ? "cannot be read" : noted_cause();
     tell_noted_cause();
     return std::nullopt;
   }
 
   vram_layout& layout_;
   std::map<std::string, std::optional<std::size_t>> by_path_;
+  std::map<std::string, std::string> causes_;
   std::map<std::tuple<std::uint64_t, std::uint64_t>, std::optional<std::size_t>>
       by_identity_;
   bool all_read_ = true;
@@ -306,6 +327,9 @@ struct vram_command {
   bool list = false;
   std::string map;   // --map's file, if given
   std::string json;  // --json's
+  std::string page;  // --page's
+  std::string project;
+  bool no_warnings = false;
   name_roots roots;
   vram_layout layout;  // its height and reserved areas
   std::vector<named_set> sets;
@@ -316,6 +340,7 @@ std::string* path_option(const std::string& name, vram_command& command)
 {
   if (name == "--map") return &command.map;
   if (name == "--json") return &command.json;
+  if (name == "--page") return &command.page;
   if (name == "--root") return &command.roots.root;
   if (name == "--build-root") return &command.roots.build_root;
   return nullptr;
@@ -332,6 +357,24 @@ std::string take_path(const std::string& arg, std::string& path)
   return std::string();
 }
 
+// --reserve=...: an area of every set before the first --set, of the set
+// just started after it. Empty, or why it cannot be taken.
+std::string take_reserve_arg(const std::string& arg, vram_command& command)
+{
+  reserved_area reserved;
+  const std::string why = take_reserve(arg, command.layout.height, reserved);
+  if (!why.empty()) return why;
+  if (command.sets.empty()) {
+    command.layout.reserved.push_back(reserved);
+    return std::string();
+  }
+  named_set& set = command.sets.back();
+  if (!set.checked || !set.paths.empty())
+    return arg + ": a set's own areas go right after its --set=NAME";
+  set.reserved.push_back(reserved);
+  return std::string();
+}
+
 // The caller's own options of borven-vram's, in the order given: empty, or
 // why they cannot be taken.
 std::string take_own_options(const std::vector<std::string>& own,
@@ -343,12 +386,18 @@ std::string take_own_options(const std::vector<std::string>& own,
         path_option(arg.substr(0, arg.find('=')), command);
     if (arg == "--list") {
       command.list = true;
+    } else if (arg == "--no-warnings") {
+      command.no_warnings = true;
+    } else if (starts_with(arg, "--project=")) {
+      if (!command.project.empty()) return "--project: given twice";
+      command.project = arg.substr(arg.find('=') + 1);
+      if (command.project.empty()) return arg + ": needs a name";
     } else if (path != nullptr) {
       why = take_path(arg, *path);
     } else if (starts_with(arg, "--reserve=")) {
-      reserved_area reserved;
-      why = take_reserve(arg, command.layout.height, reserved);
-      command.layout.reserved.push_back(reserved);
+      why = take_reserve_arg(arg, command);
+    } else if (arg == "--show") {
+      command.sets.push_back({"", {}, {}, false});
     } else {
       why = start_set(arg, command.sets);
     }
@@ -363,7 +412,7 @@ std::string take_sets(const parsed_command& parsed, vram_command& command)
   bool names_only = parsed.options_ended;
   for (const std::string& arg : parsed.positional) {
     if (names_only || !starts_with(arg, "--")) {
-      if (command.sets.empty()) command.sets.push_back({"vram", {}});
+      if (command.sets.empty()) command.sets.push_back({"vram", {}, {}, true});
       command.sets.back().paths.push_back(arg);
       continue;
     }
@@ -372,12 +421,32 @@ std::string take_sets(const parsed_command& parsed, vram_command& command)
       names_only = true;
     else if (starts_with(arg, "--set="))
       why = start_set(arg, command.sets);
+    else if (arg == "--show")
+      command.sets.push_back({"", {}, {}, false});
+    else if (starts_with(arg, "--reserve="))
+      why = take_reserve_arg(arg, command);
     else if (arg == "--set")
       why = arg + ": needs a value";
     else
       why = arg + ": options go before the first TIM";
     if (!why.empty()) return why;
   }
+  return std::string();
+}
+
+// Why two of the outputs cannot be written, being one file; empty if not.
+std::string same_file_twice(const vram_command& command)
+{
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--map", &command.map},
+      {"--json", &command.json},
+      {"--page", &command.page}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i)
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j)
+      if (!outputs[i].second->empty() &&
+          *outputs[i].second == *outputs[j].second)
+        return std::string(outputs[i].first) + " and " + outputs[j].first +
+               " name the same file: " + *outputs[i].second;
   return std::string();
 }
 
@@ -393,11 +462,11 @@ std::optional<int> read_command(const std::vector<std::string>& args,
     return 2;
   }
   std::vector<std::string> own;
-  const parsed_command parsed =
-      parse_command(expanded,
-                    {"--set=", "--reserve=", "--list",
-                     "--map=", "--json=", "--root=", "--build-root="},
-                    &own);
+  const parsed_command parsed = parse_command(
+      expanded,
+      {"--set=", "--reserve=", "--list", "--map=", "--json=", "--page=",
+       "--project=", "--no-warnings", "--show", "--root=", "--build-root="},
+      &own);
   command.options = parsed.options;
   gnu_form = parsed.options.diagnostics == diagnostics_form::gnu;
   use_diagnostics(parsed.options.diagnostics);
@@ -421,8 +490,11 @@ std::optional<int> read_command(const std::vector<std::string>& args,
   command.layout.height = parsed.options.vram_height;
   std::string why = take_own_options(own, command);
   if (why.empty()) why = take_sets(parsed, command);
-  if (why.empty() && !command.map.empty() && command.map == command.json)
-    why = "--map and --json name the same file: " + command.map;
+  if (why.empty()) why = same_file_twice(command);
+  if (why.empty() && command.page.empty() &&
+      std::any_of(command.sets.begin(), command.sets.end(),
+                  [](const named_set& set) { return !set.checked; }))
+    why = "--show: its TIMs are for the page alone; give --page=FILE.html";
   if (!why.empty()) return refuse(why);
   const bool any_tim =
       std::any_of(command.sets.begin(), command.sets.end(),
@@ -434,9 +506,9 @@ std::optional<int> read_command(const std::vector<std::string>& args,
   return std::nullopt;
 }
 
-// Each warning of every set, a pair that two sets share shown once; true
-// when there was one.
-bool tell_findings(const vram_layout& layout, bool strict)
+// Each warning of every set, a pair that two sets share shown once unless
+// `quiet`; true when there was one.
+bool tell_findings(const vram_layout& layout, bool strict, bool quiet)
 {
   std::set<std::pair<std::string, std::string>> shown;
   for (const resident_set& set : layout.sets)
@@ -444,7 +516,7 @@ bool tell_findings(const vram_layout& layout, bool strict)
       if (!finding.warning) continue;
       const std::string& path = layout.tims[finding.subject.index].name;
       std::string text = finding_text(layout, finding);
-      if (!shown.emplace(path, text).second) continue;
+      if (!shown.emplace(path, text).second || quiet) continue;
       if (strict)
         tell_error(path, text);
       else
@@ -490,20 +562,40 @@ bool publish(const std::string& path, const std::string& text)
   return done;
 }
 
-// The map and the report, made whole first, then published one after the
-// other; one that cannot be after another was fails the run and says which
-// stands, for a build deletes neither by itself.
-bool publish_outputs(const vram_command& command, const vram_layout& checked)
+// The build directory as the page names it: relative to the source tree,
+// never a path of the machine the page was made on.
+std::string build_directory_shown(const name_roots& roots)
+{
+  if (roots.build_root.empty()) return std::string();
+  const std::string inside =
+      shown_name(roots.build_root, {roots.working_directory, roots.root, ""});
+  if (roots.root.empty() || inside == roots.build_root) return outside_sources;
+  return inside;
+}
+
+// The map and the report (when `whole`, every TIM read) and the page, made
+// whole first, then published one after the other; one that cannot be
+// after another was fails the run and says which stands, for a build
+// deletes neither by itself.
+bool publish_outputs(const vram_command& command, const vram_layout& checked,
+                     page_facts page, bool whole)
 {
   vram_layout shown = checked;
   name_roots roots = command.roots;
   roots.working_directory = working_directory();
   for (vram_tim& tim : shown.tims) tim.name = shown_name(tim.name, roots);
   std::vector<std::pair<std::string, std::string>> outputs;
-  if (!command.map.empty())
+  if (whole && !command.map.empty())
     outputs.emplace_back(command.map, vram_map_text(shown));
-  if (!command.json.empty())
+  if (whole && !command.json.empty())
     outputs.emplace_back(command.json, vram_json_text(shown));
+  if (!command.page.empty()) {
+    for (page_tim& tim : page.tims) tim.name = shown_name(tim.name, roots);
+    page.project = command.project;
+    page.version = BORVEN_VERSION;
+    page.build_directory = build_directory_shown(roots);
+    outputs.emplace_back(command.page, vram_page_text(shown, page));
+  }
   if (outputs.empty()) return true;
   prepare_run();
   std::string published;
@@ -537,22 +629,39 @@ int run_vram(const std::vector<std::string>& args)
 
   vram_layout& layout = command.layout;
   tim_reader reader(layout);
+  page_facts page;
+  std::set<std::size_t> on_page;
+  std::set<std::string> broken_on_page;
+  const std::size_t everywhere = layout.reserved.size();
   for (const named_set& given : command.sets) {
     resident_set set;
     set.name = given.name;
+    for (std::size_t area = 0; area < everywhere; ++area)
+      set.reserved.push_back(area);
+    for (const reserved_area& own : given.reserved) {
+      set.reserved.push_back(layout.reserved.size());
+      layout.reserved.push_back(own);
+    }
     for (const std::string& path : given.paths) {
       const std::optional<std::size_t> index = reader.index_of(path);
-      if (index &&
+      if (index ? on_page.insert(*index).second
+                : broken_on_page.insert(path).second)
+        page.tims.push_back({path, index, index ? "" : reader.cause_of(path)});
+      if (index && given.checked &&
           std::find(set.tims.begin(), set.tims.end(), *index) == set.tims.end())
         set.tims.push_back(*index);
     }
-    layout.sets.push_back(set);
+    if (given.checked) layout.sets.push_back(set);
   }
   const vram_layout checked = check_vram(std::move(layout));
   if (command.list) print_table(checked);
-  const bool warned = tell_findings(checked, command.options.strict);
+  const bool warned =
+      tell_findings(checked, command.options.strict, command.no_warnings);
   // A map of some TIMs, or of a layout --strict refused, would pass for one
-  // of the whole build: the old files are left as they were.
-  if (!reader.all_read() || (command.options.strict && warned)) return 1;
-  return publish_outputs(command, checked) ? 0 : 1;
+  // of the whole build: the old files are left as they were. The page says
+  // what it lacks, so it is written all the same.
+  const bool whole = reader.all_read() && !(command.options.strict && warned);
+  const bool published =
+      publish_outputs(command, checked, std::move(page), whole);
+  return whole && published ? 0 : 1;
 }

@@ -50,6 +50,7 @@ vram_layout layout_of(const std::vector<placed>& tims,
   layout.reserved = reserved;
   resident_set set;
   set.name = "vram";
+  for (std::size_t i = 0; i < reserved.size(); ++i) set.reserved.push_back(i);
   for (const placed& p : tims) {
     set.tims.push_back(layout.tims.size());
     layout.tims.push_back(tim_of(p));
@@ -333,8 +334,9 @@ TEST(VramCheckTest, SetsAreCheckedApart)
   vram_layout layout =
       layout_of({{"a.tim", pixels_8bit, std::nullopt, {320, 0, 64, 64}, {}},
                  {"b.tim", pixels_8bit, std::nullopt, {352, 0, 64, 64}, {}}});
-  layout.sets = {
-      {"level1", {0}, {}}, {"level2", {1}, {}}, {"both", {1, 0}, {}}};
+  layout.sets = {{"level1", {0}, {}, {}},
+                 {"level2", {1}, {}, {}},
+                 {"both", {1, 0}, {}, {}}};
   const vram_layout checked = check_vram(layout);
   EXPECT_EQ(lines_of(checked, 0), std::vector<std::string>{});
   EXPECT_EQ(lines_of(checked, 1), std::vector<std::string>{});

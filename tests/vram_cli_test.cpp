@@ -14,7 +14,7 @@ namespace {
 
 constexpr char usage[] =
     "usage: borven-vram [options] [--set=NAME] <tim>... "
-    "[--set=NAME <tim>...]...\n";
+    "[--set=NAME <tim>...]... [--show <tim>...]\n";
 
 constexpr vram_place row_480{0, 480, 16, 1};
 
@@ -268,6 +268,17 @@ TEST_F(VramCliTest, BadCommandLinesAreRefusedWithTheUsage)
       {{"a.tim", "--set=vram", "a.tim"}, "--set=vram: given twice"},
       {{"a.tim", "--set", "a.tim"}, "--set: needs a value"},
       {{"a.tim", "--strict"}, "--strict: options go before the first TIM"},
+      {{"--show", "a.tim"},
+       "--show: its TIMs are for the page alone; give --page=FILE.html"},
+      {{"--page=p.html", "--map=p.html", "a.tim"},
+       "--map and --page name the same file: p.html"},
+      {{"--project=", "a.tim"}, "--project=: needs a name"},
+      {{"--set=a", "a.tim", "--reserve=0,0,16,16", "b.tim"},
+       "--reserve=0,0,16,16: a set's own areas go right after its "
+       "--set=NAME"},
+      {{"--page=p.html", "--show", "a.tim", "--reserve=0,0,16,16"},
+       "--reserve=0,0,16,16: a set's own areas go right after its "
+       "--set=NAME"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.cause);
@@ -297,7 +308,8 @@ TEST_F(VramCliTest, HelpAndVersionAnswerOnStandardOutput)
   EXPECT_EQ(help.out.compare(0, sizeof usage - 1, usage), 0) << help.out;
   for (const char* option :
        {"--set=NAME", "--reserve=X,Y,W,H[,NAME]", "--vram-height=1024",
-        "--strict", "--list", "--diagnostics=gnu"}) {
+        "--strict", "--list", "--diagnostics=gnu", "--page=FILE.html",
+        "--project=NAME", "--no-warnings", "--show"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos);
   }
