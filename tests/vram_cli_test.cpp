@@ -384,7 +384,9 @@ TEST_F(VramCliTest, EveryKindOfTimIsRead)
 
 // The map and the report are made only from a whole, accepted check: a
 // broken TIM or a warning under --strict leaves the old ones as they were.
-TEST_F(VramCliTest, MapAndJsonAreLeftAsTheyWereUnlessTheCheckIsWhole)
+// The map and the report only of a whole check; the page of any, marking
+// what it lacks.
+TEST_F(VramCliTest, MapAndJsonWaitForAWholeCheckThePageForNone)
 {
   put_overlapping_pair();
   bytes not_tim = placed_tim(pixels_4bit, &row_480, {0, 0, 4, 4});
@@ -395,27 +397,45 @@ TEST_F(VramCliTest, MapAndJsonAreLeftAsTheyWereUnlessTheCheckIsWhole)
     std::vector<std::string> args;
     int status;
     bool written;
+    const char* marked;  // the cause the page shows, if any
   };
   const row rows[] = {
-      {"warnings", {"a.tim", "b.tim"}, 0, true},
-      {"warnings under --strict", {"--strict", "a.tim", "b.tim"}, 1, false},
-      {"a broken TIM", {"a.tim", "not.tim"}, 1, false},
-      {"a missing TIM", {"a.tim", "missing.tim"}, 1, false},
-      {"nothing found under --strict", {"--strict", "a.tim"}, 0, true},
+      {"warnings", {"a.tim", "b.tim"}, 0, true, nullptr},
+      {"warnings under --strict",
+       {"--strict", "a.tim", "b.tim"},
+       1,
+       false,
+       nullptr},
+      {"a broken TIM",
+       {"a.tim", "not.tim"},
+       1,
+       false,
+       "cannot be read: the first word is 0x00000011, where a TIM has "
+       "0x00000010"},
+      {"a missing TIM",
+       {"a.tim", "missing.tim"},
+       1,
+       false,
+       "cannot be read: No such file or directory"},
+      {"nothing found under --strict", {"--strict", "a.tim"}, 0, true, nullptr},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     write_file(dir / "m.svg", std::string("old map\n"));
     write_file(dir / "r.json", std::string("old report\n"));
-    std::vector<std::string> args{"--map=m.svg", "--json=r.json"};
+    write_file(dir / "p.html", std::string("old page\n"));
+    std::vector<std::string> args{"--map=m.svg", "--json=r.json",
+                                  "--page=p.html"};
     args.insert(args.end(), r.args.begin(), r.args.end());
     const run_result run = vram(args);
     EXPECT_EQ(run.status, r.status) << run.err;
     EXPECT_EQ(run.out, "");
     const bytes map = read_file(dir / "m.svg");
     const bytes json = read_file(dir / "r.json");
+    const bytes page = read_file(dir / "p.html");
     const std::string map_text(map.begin(), map.end());
     const std::string json_text(json.begin(), json.end());
+    const std::string page_text(page.begin(), page.end());
     if (r.written) {
       EXPECT_EQ(map_text.compare(0, 5, "<?xml"), 0) << map_text;
       EXPECT_EQ(json_text.compare(0, 10, "{\n  \"vram\""), 0) << json_text;
@@ -423,7 +443,69 @@ TEST_F(VramCliTest, MapAndJsonAreLeftAsTheyWereUnlessTheCheckIsWhole)
       EXPECT_EQ(map_text, "old map\n");
       EXPECT_EQ(json_text, "old report\n");
     }
+    EXPECT_EQ(page_text.compare(0, 15, "<!DOCTYPE html>"), 0) << page_text;
+    EXPECT_NE(page_text.find("id=\"tim-1\" data-name=\"a.tim\""),
+              std::string::npos);
+    if (r.marked != nullptr && !windows_tool()) {
+      EXPECT_NE(page_text.find("<article class=\"tim broken\""),
+                std::string::npos);
+      EXPECT_NE(page_text.find(r.marked), std::string::npos) << page_text;
+    }
   }
+}
+
+// --show puts TIMs on the page and in no set; a set's own areas are its
+// alone; --no-warnings keeps the findings to the outputs.
+TEST_F(VramCliTest, ShownTimsAndASetsOwnAreasAreCheckedAsTheirSetsSay)
+{
+  put_overlapping_pair();
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string warn = "borven-vram: a.tim: warning: ";
+  // An area under a's image alone.
+  const std::string area = "--reserve=320,0,8,8,fb";
+  const std::string under_area =
+      warn + "image 320,0 16x16 overlaps the reserved area fb at 320,0 8x8\n";
+  const row rows[] = {
+      {"a pair after --show", {"--show", "a.tim", "b.tim"}, ""},
+      {"a pair in a set and shown again",
+       {"--set=s", "a.tim", "b.tim", "--show", "a.tim", "b.tim"},
+       warn + clut_text + "\n" + warn + image_text + "\n"},
+      {"an area of one set",
+       {"--set=one", area, "a.tim", "--set=two", "a.tim", "--show", "b.tim"},
+       under_area},
+      {"an area of one set, the TIM in another",
+       {"--set=one", area, "b.tim", "--set=two", "a.tim"},
+       ""},
+      {"an area of every set",
+       {area, "--set=one", "b.tim", "--set=two", "a.tim"},
+       under_area},
+      {"--no-warnings", {"--no-warnings", "a.tim", "b.tim"}, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> args{"--page=p.html"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    expect_run(args, 0, r.err);
+    const bytes page = read_file(dir / "p.html");
+    const std::string text(page.begin(), page.end());
+    // Both TIMs, each once, whatever sets name them.
+    for (const char* name : {"a.tim", "b.tim"}) {
+      const std::string card = std::string("data-name=\"") + name + "\">\n<h4>";
+      const std::size_t at = text.find(card);
+      EXPECT_NE(at, std::string::npos) << name;
+      if (at != std::string::npos) {
+        EXPECT_EQ(text.find(card, at + 1), std::string::npos) << name;
+      }
+    }
+  }
+  // The page still shows what --no-warnings keeps off the console.
+  const bytes page = read_file(dir / "p.html");
+  EXPECT_NE(std::string(page.begin(), page.end()).find(clut_text),
+            std::string::npos);
 }
 
 // Replaced as the tool replaces its header: a new file put in the old one's
