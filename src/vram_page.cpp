@@ -417,9 +417,15 @@ class page_maker {
       return section +
              "<p>None: every TIM was read and every CLUT is where "
              "the GPU can use it.</p>\n</section>\n";
+    std::size_t broken = 0;
+    for (const page_tim& tim : facts_.tims) broken += !tim.index;
+    std::string summary = count(warnings_ - broken, "warning", "warnings");
+    if (broken != 0)
+      summary += ", " + count(broken, "TIM that cannot be read",
+                              "TIMs that cannot be read");
     return section + "<details" + (warnings_ <= 20 ? " open" : "") +
-           "><summary>" + count(warnings_, "warning", "warnings") +
-           "</summary>\n<ul>\n" + items + "</ul>\n</details>\n</section>\n";
+           "><summary>" + summary + "</summary>\n<ul>\n" + items +
+           "</ul>\n</details>\n</section>\n";
   }
 
   std::string maps_section() const
