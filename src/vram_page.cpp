@@ -228,7 +228,10 @@ constexpr char style[] =
     "text-anchor:middle}svg.clut text.row{text-anchor:end}\n"
     "svg.clut .squares rect{width:16px;height:16px;stroke:#000000;"
     "stroke-width:1px}svg.clut rect.stp{width:5px;height:5px;stroke:none}\n"
-    "figure{margin:8px 0}figcaption{color:var(--muted)}\n"
+    "figure{margin:8px 0;overflow-x:auto}figcaption{color:var(--muted)}\n"
+    // A map shrunk to a phone's width is too small to read: it keeps half
+    // its size and scrolls within its figure, the page does not.
+    "svg.vram{min-width:1040px}\n"
     "code,pre,summary{font-size:.9em}pre{overflow-x:auto;margin:4px 0;"
     "font:12px/1.35 ui-monospace,monospace}\n"
     "input{font:inherit;color:var(--fg);background:var(--bg);"
