@@ -175,6 +175,22 @@ function(borven_vram_check name)
   endforeach()
   file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
 
+  # The set on the build's page (borven_palettes), with the same areas and
+  # TIMs; its findings are this check's to tell.
+  set(page_lines "--set=${name}")
+  foreach(area IN LISTS areas)
+    list(APPEND page_lines "--reserve=${area}")
+  endforeach()
+  list(APPEND page_lines ${tims})
+  list(JOIN page_lines "\n" page_set)
+  foreach(property IN LISTS target_tims)
+    string(APPEND page_set "\n$<JOIN:${property},\n>")
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY _borven_page_sets "${page_set}\n")
+  foreach(tim IN LISTS tims)
+    _borven_page_tim("${tim}")
+  endforeach()
+
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.stamp")
   add_custom_command(
     OUTPUT "${stamp}"
@@ -185,6 +201,7 @@ function(borven_vram_check name)
     COMMENT "Checking the VRAM of the set ${name}"
     VERBATIM)
   add_custom_target("${holder}" ALL DEPENDS "${stamp}")
+  _borven_page_waits("${holder}")
 endfunction()
 
 # At the end of the top directory: `target`, one of the TARGETS of the check
