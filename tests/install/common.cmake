@@ -191,6 +191,44 @@ function(write_bytes_at file offset bytes)
     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
+# Sets `out_var` to the lines of `log` that hold `text`.
+function(log_lines log text out_var)
+  string(REPLACE ";" "," flat "${log}")
+  string(REGEX MATCHALL "[^\n]*\n" lines "${flat}")
+  set(found "")
+  foreach(line IN LISTS lines)
+    string(FIND "${line}" "${text}" at)
+    if(NOT at EQUAL -1)
+      list(APPEND found "${line}")
+    endif()
+  endforeach()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Sends an error unless `log` holds `count` lines with `text`; `what` names
+# the build.
+function(expect_lines log text count what)
+  log_lines("${log}" "${text}" found)
+  list(LENGTH found got)
+  if(NOT got EQUAL count)
+    message(SEND_ERROR "${what}: ${got} lines hold \"${text}\", not "
+                       "${count}:\n${log}")
+  endif()
+endfunction()
+
+# Writes the 16-bit `value` at `offset` of `tim`, as the TIM stores it.
+function(write_u16_at tim offset value)
+  math(EXPR low "${value} % 256" OUTPUT_FORMAT DECIMAL)
+  math(EXPR high "${value} / 256" OUTPUT_FORMAT DECIMAL)
+  set(bytes "")
+  foreach(byte IN ITEMS ${low} ${high})
+    math(EXPR a "${byte} / 64")
+    math(EXPR b "${byte} / 8 % 8")
+    math(EXPR c "${byte} % 8")
+    string(APPEND bytes "\\${a}${b}${c}")
+  endforeach()
+  write_bytes_at("${tim}" ${offset} "${bytes}")
+endfunction()
 # Writes new bytes into `tim` at `offset`, among its pixels, so that its
 # CLUT stays as it was; fails if the file did not change.
 function(edit_pixels tim offset)
