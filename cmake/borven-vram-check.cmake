@@ -18,7 +18,8 @@
 #   binary directory, are the set's map and report, names in them relative
 #   to the source tree or as <build>/... for a TIM the build makes; both are
 #   left as they were when the check finds a TIM it cannot read, or fails
-#   under STRICT.
+#   under STRICT. The set, with the same areas and TIMs, is on the build's
+#   page too (borven_palettes, in borven-clut-header.cmake).
 #
 # BORVEN_VRAM_HEIGHT, 512 or 1024, is VRAM's height for the check and for
 # every header step (the programs' --vram-height).
