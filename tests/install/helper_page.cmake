@@ -1,13 +1,13 @@
 # borven_palettes, the page of every TIM of a game's build, with each
 # generator at hand: BORVEN_PAGE puts it in the default build, which runs its
-# step again after a TIM's edit and not otherwise; each GPU warning and each
-# finding of a checked set is in the build's output once; a TIM that cannot
-# be read fails the build and is marked on the page, in a build that had a
-# page and in a fresh one; a STRICT set whose check fails still gets its
-# page, showing the finding. Without BORVEN_PAGE and without previews the
-# target still writes the page, on request. No path of this machine's trees
-# is in the page or the previews, the build tree beside the sources or
-# inside them.
+# step again after a TIM's edit or a change of its options (VRAM's height),
+# and not otherwise; each GPU warning and each finding of a checked set is in
+# the build's output once; a TIM that cannot be read fails the build and is
+# marked on the page, in a build that had a page and in a fresh one; a
+# STRICT set whose check fails still gets its page, showing the finding.
+# Without BORVEN_PAGE and without previews the target still writes the page,
+# on request. No path of this machine's trees is in the page or the
+# previews, the build tree beside the sources or inside them.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 file(REMOVE_RECURSE "${WORK}")
@@ -105,6 +105,15 @@ function(expect_on_page build what name)
   endforeach()
 endfunction()
 
+# Sends an error unless the page of `build` holds `text`.
+function(expect_on_page_top build what text)
+  file(READ "${build}/borven_palettes.html" html)
+  string(FIND "${html}" "${text}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "${what}: the page lacks ${text}")
+  endif()
+endfunction()
+
 # Sends an error unless the page of `build` shows the three TIMs, each once,
 # with the captions and warnings of the first build (font.tim's CLUT at
 # `font_x`), the set's map and the facts of the top.
@@ -183,6 +192,21 @@ foreach(generator IN LISTS generators)
   expect_lines("${log}" "Writing borven_palettes.html" 0
                "${what}, nothing changed")
   expect_lines("${log}" "warning:" 0 "${what}, nothing changed")
+
+  # The page's options change, VRAM's height then back: the step runs
+  # again each time, and the map follows.
+  foreach(height IN ITEMS 1024 "")
+    run_or_fail("${CMAKE_COMMAND}" "-DBORVEN_VRAM_HEIGHT=${height}" "${build}")
+    build_game("${build}" status log)
+    expect_lines("${log}" "Writing borven_palettes.html" 1
+                 "${what}, BORVEN_VRAM_HEIGHT=${height}")
+    set(rows 512)
+    if(height)
+      set(rows ${height})
+    endif()
+    expect_on_page_top("${build}" "${what}, BORVEN_VRAM_HEIGHT=${height}"
+                       "VRAM 1024x${rows}")
+  endforeach()
 
   # font.tim's CLUT moves to x 32: the page follows, and the warning goes.
   write_u16_at("${font}" ${clut_x} 32)
