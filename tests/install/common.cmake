@@ -93,6 +93,18 @@ function(build_downstream work status_var log_var)
   set(${log_var} "${out}" PARENT_SCOPE)
 endfunction()
 
+# Builds the tree `build` with two jobs, started through the command given
+# after `log_var` if any (a shell that sets a limit, say); sets `status_var`
+# and `log_var` to the build's status and its console text.
+function(build_tree build status_var log_var)
+  execute_process(COMMAND ${ARGN} "${CMAKE_COMMAND}" --build "${build}"
+                          --parallel 2
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  set(${status_var} "${status}" PARENT_SCOPE)
+  set(${log_var} "${out}" PARENT_SCOPE)
+endfunction()
+
 # Sets `out_var` to the number of header rules that ran in a build's `log`:
 # each prints its "Generating <header> from <file.tim>" line.
 function(count_header_runs log out_var)

@@ -61,15 +61,6 @@ set(menu_caption "4-bit; CLUT 0,0 16x1; image 400,0 4x16")
 set(gpu_warning "CLUT x 8 is not a multiple of 16: the GPU will read it from x 0")
 set(finding "CLUT 0,0 16x1 overlaps the reserved area fb0 at 0,0 16x1")
 
-# Builds `build` with two jobs; sets `status_var` and `log_var`.
-function(build_game build status_var log_var)
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --parallel 2
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out
-                  ERROR_VARIABLE out)
-  set(${status_var} "${status}" PARENT_SCOPE)
-  set(${log_var} "${out}" PARENT_SCOPE)
-endfunction()
-
 # Sets `out_var` to the page's article of the TIM `name`, from its opening
 # tag to its end, or to "" when the page has none.
 function(page_article html name out_var)
@@ -172,7 +163,7 @@ foreach(generator IN LISTS generators)
   run_or_fail("${CMAKE_COMMAND}" -G "${generator}" -S "${src}" -B "${build}"
               "-DCMAKE_PREFIX_PATH=${PREFIX}" -DBORVEN_PAGE=ON
               -DBORVEN_PREVIEW=ON)
-  build_game("${build}" status log)
+  build_tree("${build}" status log)
   if(NOT status EQUAL 0)
     message(SEND_ERROR "${what}: the build failed\n${log}")
   endif()
@@ -188,7 +179,7 @@ foreach(generator IN LISTS generators)
   expect_on_page("${build}" "${what}" gfx/font.tim "${gpu_warning}")
   expect_no_machine_path("${build}" "${what}")
 
-  build_game("${build}" status log)
+  build_tree("${build}" status log)
   expect_lines("${log}" "Writing borven_palettes.html" 0
                "${what}, nothing changed")
   expect_lines("${log}" "warning:" 0 "${what}, nothing changed")
@@ -197,7 +188,7 @@ foreach(generator IN LISTS generators)
   # again each time, and the map follows.
   foreach(height IN ITEMS 1024 "")
     run_or_fail("${CMAKE_COMMAND}" "-DBORVEN_VRAM_HEIGHT=${height}" "${build}")
-    build_game("${build}" status log)
+    build_tree("${build}" status log)
     expect_lines("${log}" "Writing borven_palettes.html" 1
                  "${what}, BORVEN_VRAM_HEIGHT=${height}")
     set(rows 512)
@@ -210,7 +201,7 @@ foreach(generator IN LISTS generators)
 
   # font.tim's CLUT moves to x 32: the page follows, and the warning goes.
   write_u16_at("${font}" ${clut_x} 32)
-  build_game("${build}" status log)
+  build_tree("${build}" status log)
   if(NOT status EQUAL 0)
     message(SEND_ERROR "${what}, CLUT moved: the build failed\n${log}")
   endif()
@@ -241,7 +232,7 @@ foreach(generator IN LISTS generators)
                   -B "${build}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
                   -DBORVEN_PAGE=ON)
     endif()
-    build_game("${build}" status log)
+    build_tree("${build}" status log)
     if(status EQUAL 0)
       message(SEND_ERROR "${what}, ${round}: the build succeeded\n${log}")
     endif()
@@ -257,7 +248,7 @@ foreach(generator IN LISTS generators)
   run_or_fail("${CMAKE_COMMAND}" -G "${generator}" -S "${src}" -B "${build}"
               "-DCMAKE_PREFIX_PATH=${PREFIX}" -DBORVEN_PAGE=ON
               -DLEVEL_STRICT=ON)
-  build_game("${build}" status log)
+  build_tree("${build}" status log)
   if(status EQUAL 0)
     message(SEND_ERROR "${what}, STRICT: the build succeeded\n${log}")
   endif()
@@ -273,7 +264,7 @@ set(what "BORVEN_PAGE off, no preview")
 file(REMOVE_RECURSE "${build}")
 run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${src}" -B "${build}"
             "-DCMAKE_PREFIX_PATH=${PREFIX}")
-build_game("${build}" status log)
+build_tree("${build}" status log)
 file(GLOB_RECURSE svgs "${build}/*.svg")
 list(FILTER svgs EXCLUDE REGEX "_vram\\.svg$")
 if(NOT status EQUAL 0 OR EXISTS "${build}/borven_palettes.html" OR svgs)
@@ -294,7 +285,7 @@ borven_clut_header(TIM font.tim)
 file(COPY "${font}" DESTINATION "${lone}/src")
 run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${lone}/src"
             -B "${lone}/build" "-DCMAKE_PREFIX_PATH=${PREFIX}" -DBORVEN_PAGE=ON)
-build_game("${lone}/build" status log)
+build_tree("${lone}/build" status log)
 if(NOT status EQUAL 0 OR NOT EXISTS "${lone}/build/borven_palettes.html")
   message(SEND_ERROR "BORVEN_PAGE, a call outside the default build: status "
                      "${status}, or no page\n${log}")
@@ -307,7 +298,7 @@ set(what "a build tree inside the sources")
 run_or_fail("${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${src}" -B "${build}"
             "-DCMAKE_PREFIX_PATH=${PREFIX}" -DBORVEN_PAGE=ON
             -DBORVEN_PREVIEW=ON)
-build_game("${build}" status log)
+build_tree("${build}" status log)
 if(NOT status EQUAL 0 OR NOT EXISTS "${build}/borven_palettes.html")
   message(SEND_ERROR "${what}: status ${status}, or no page\n${log}")
 else()

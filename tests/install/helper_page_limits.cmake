@@ -34,17 +34,6 @@ function(entries_of dir out_var)
   set(${out_var} "${names}" PARENT_SCOPE)
 endfunction()
 
-# Builds `build` as `runner` (a list, the shell around the build, or empty)
-# starts it; sets `status_var` and `log_var`.
-function(build_with build runner status_var log_var)
-  execute_process(COMMAND ${runner} "${CMAKE_COMMAND}" --build "${build}"
-                          --parallel 2
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out
-                  ERROR_VARIABLE out)
-  set(${status_var} "${status}" PARENT_SCOPE)
-  set(${log_var} "${out}" PARENT_SCOPE)
-endfunction()
-
 # With each generator: a build of the game at `build` writes its page,
 # which must be larger than `least` bytes; then after an edit of a TIM,
 # `fill` (a command, or empty) takes the room and the build as `runner`
@@ -59,7 +48,7 @@ function(expect_page_kept what src build least runner fill free)
     file(REMOVE_RECURSE "${build}")
     run_or_fail("${CMAKE_COMMAND}" -G "${generator}" -S "${src}" -B "${build}"
                 "-DCMAKE_PREFIX_PATH=${PREFIX}" -DBORVEN_PAGE=ON)
-    build_with("${build}" "" status log)
+    build_tree("${build}" status log)
     set(page "${build}/borven_palettes.html")
     if(NOT status EQUAL 0 OR NOT EXISTS "${page}")
       message(SEND_ERROR "${what_here}: status ${status}, or no page\n${log}")
@@ -77,7 +66,7 @@ function(expect_page_kept what src build least runner fill free)
     if(fill)
       execute_process(COMMAND ${fill} OUTPUT_QUIET ERROR_QUIET)
     endif()
-    build_with("${build}" "${runner}" status log)
+    build_tree("${build}" status log ${runner})
     set(after "(none)")
     if(EXISTS "${page}")
       file(SHA256 "${page}" after)
@@ -103,7 +92,7 @@ function(expect_page_kept what src build least runner fill free)
     if(free)
       execute_process(COMMAND ${free} COMMAND_ERROR_IS_FATAL ANY)
     endif()
-    build_with("${build}" "" status log)
+    build_tree("${build}" status log)
     file(READ "${page}" html)
     string(FIND "${html}" "<p class=\"caption\">8-bit; CLUT 32,480 256x1;" moved)
     if(NOT status EQUAL 0 OR moved EQUAL -1)
