@@ -37,9 +37,18 @@
 # PREVIEW, or BORVEN_PREVIEW set to ON for the calls that read it, also
 # makes each TIM's picture, <stem>.svg beside its header, held by the call's
 # custom target (its headers then by <that target>_headers_only, the one
-# borven_headers waits for). The custom target borven_palettes, outside ALL,
-# writes borven_palettes.html at the top of the build tree: every preview of
-# the build, grouped by the TIM's directory.
+# borven_headers waits for).
+#
+# The custom target borven_palettes, defined once any helper is called,
+# writes borven_palettes.html at the top of the build tree with borven-vram:
+# every TIM that a helper handles (either form, a preview, a
+# borven_vram_check), its palette, geometry and warnings, and each checked
+# set's VRAM map with its findings, names relative to the source tree. Its
+# step runs again whenever a TIM or the page's options change. A TIM that
+# cannot be read is marked on the page with its cause, and the step fails
+# the build. Outside ALL unless the cache option BORVEN_PAGE is ON; then the
+# helpers' steps wait for it, so that it is written before one of them can
+# stop the build.
 include_guard(GLOBAL)
 # The names a label is checked against, one list per source, set in the
 # caller's scope, and `label_name_lists` naming those lists. A label among
@@ -720,6 +729,7 @@ function(_borven_header_rule caller out)
       cmake_language(DEFER CALL _borven_check_tim [[${caller}]] [[${arg_TIM}]]
                      [[${tim}]])")
   endif()
+  _borven_page_tim("${tim}")
   if("OUTPUT" IN_LIST given)
     set(output "${arg_OUTPUT}")
   else()
@@ -1015,98 +1025,138 @@ function(_borven_preview_rule caller header tim given label strict target
   _borven_quiet_rule("${svg}" "${tim}" "${label}" "${svg_name}" "${given}"
                      ${preview_options})
   set_property(GLOBAL PROPERTY "${key}:target" "${target}")
-  set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
-  set_property(GLOBAL PROPERTY "${key}:label" "${label}")
-  # The list grows with the build: it is read once, by the page's rule.
-  get_property(page_deferred GLOBAL PROPERTY _borven_palettes_deferred)
-  if(NOT page_deferred)
-    set_property(GLOBAL PROPERTY _borven_palettes_deferred ON)
-    cmake_language(EVAL CODE "
-      cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
-                     CALL _borven_palettes_page)")
-  endif()
-  set_property(GLOBAL APPEND PROPERTY _borven_previews "${svg}")
   set(${out_var} "${svg}" PARENT_SCOPE)
   set(${wait_var} "" PARENT_SCOPE)
 endfunction()
 
-# At the end of the top directory: borven_palettes, whose page shows every
-# preview of the build. The script reads the TIMs' geometry and the
-# pictures' warnings when it runs, so the page follows them; the list it is
-# given, rewritten only when it changes, follows the build's previews.
+# Puts `tim`, a full path, on the build's page, once however many calls name
+# it. The first call of the build has the top directory define the page when
+# it ends, and each directory's first call has that directory look, when it
+# ends, for the TIMs its rules make. What grows with the build is gathered in
+# GLOBAL properties, an append at a time, and read once.
+function(_borven_page_tim tim)
+  get_property(deferred GLOBAL PROPERTY _borven_page_deferred)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY _borven_page_deferred ON)
+    cmake_language(EVAL CODE "
+      cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+                     CALL _borven_palettes_page)")
+  endif()
+  get_property(known GLOBAL PROPERTY "_borven_page_tim:${tim}" SET)
+  if(NOT known)
+    set_property(GLOBAL PROPERTY "_borven_page_tim:${tim}" ON)
+    set_property(GLOBAL APPEND PROPERTY _borven_page_tims "${tim}")
+  endif()
+  get_property(known DIRECTORY PROPERTY "_borven_page_tim:${tim}" SET)
+  if(NOT known)
+    set_property(DIRECTORY PROPERTY "_borven_page_tim:${tim}" ON)
+    set_property(DIRECTORY APPEND PROPERTY _borven_page_tims "${tim}")
+  endif()
+  # The top directory's are looked at by the page's own call, which must
+  # see them first.
+  get_property(deferred DIRECTORY PROPERTY _borven_page_deferred)
+  if(NOT deferred AND NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_SOURCE_DIR)
+    set_property(DIRECTORY PROPERTY _borven_page_deferred ON)
+    cmake_language(DEFER CALL _borven_page_made_tims)
+  endif()
+endfunction()
+
+# `target`, a helper's custom target of the current directory whose rules
+# read TIMs, waits for the TIMs this directory makes and, with BORVEN_PAGE,
+# for the page.
+function(_borven_page_waits target)
+  set_property(DIRECTORY APPEND PROPERTY _borven_page_waiting "${target}")
+  set_property(GLOBAL APPEND PROPERTY _borven_page_waiting "${target}")
+endfunction()
+
+# At the end of a directory: the TIMs of its helpers that its rules make are
+# made by one custom target of it, which the page and the helpers' targets
+# here wait for. The page's rule, in the top directory, has no rule for them
+# with the Makefile generators; and there each target that depends on a made
+# file runs its rule itself, so two of them at once would write it together.
+function(_borven_page_made_tims)
+  get_property(tims DIRECTORY PROPERTY _borven_page_tims)
+  foreach(tim IN LISTS tims)
+    get_source_file_property(generated "${tim}" GENERATED)
+    if(generated)
+      set_property(DIRECTORY APPEND PROPERTY _borven_page_made "${tim}")
+    endif()
+  endforeach()
+  get_property(made DIRECTORY PROPERTY _borven_page_made)
+  if(NOT made)
+    return()
+  endif()
+  get_property(count GLOBAL PROPERTY _borven_page_made_count)
+  if("${count}" STREQUAL "")
+    set(count 0)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_property(GLOBAL PROPERTY _borven_page_made_count ${count})
+  _borven_free_name("borven_palettes_tims_${count}" maker)
+  add_custom_target("${maker}" DEPENDS ${made})
+  get_property(waiting DIRECTORY PROPERTY _borven_page_waiting)
+  foreach(target IN LISTS waiting)
+    add_dependencies("${target}" "${maker}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY _borven_page_makers "${maker}")
+endfunction()
+
+# At the end of the top directory: borven_palettes, whose step writes the
+# page with borven-vram. Each checked set is a --set of its own with the
+# areas and TIMs of its check (borven_vram_check gathers them), then every
+# TIM of the helpers follows --show; the program shows each TIM once. Never
+# --strict: a set's failing check must not withhold the page, which shows
+# its findings. The page is the step's byproduct beside a stamp, as the
+# check's map is: the Makefiles CMake writes delete a failed rule's output
+# (.DELETE_ON_ERROR), and a page that marks a broken TIM must stay.
 function(_borven_palettes_page)
-  get_property(svgs GLOBAL PROPERTY _borven_previews)
+  set(BORVEN_PAGE OFF CACHE BOOL
+      "Write borven_palettes.html, the page of every TIM, in every build")
+  if(NOT TARGET borven::vram)
+    message(FATAL_ERROR "borven_palettes: the target borven::vram is "
+                        "missing; find_package(borven) or add the source tree")
+  endif()
+  _borven_page_made_tims()
+  get_property(tims GLOBAL PROPERTY _borven_page_tims)
+  get_property(sets GLOBAL PROPERTY _borven_page_sets)
+  get_property(makers GLOBAL PROPERTY _borven_page_makers)
+  get_property(waiting GLOBAL PROPERTY _borven_page_waiting)
   set(page "${CMAKE_BINARY_DIR}/borven_palettes.html")
-  # Sorted by directory, then name: "\n" sorts before any character of a
-  # name, so a directory's TIMs are not split by its subdirectories'. Each
-  # preview is kept by its place, svg_<n> and shown_<n>; what grows with
-  # the previews is gathered in GLOBAL properties, appended a piece at a
-  # time, and read once.
-  set(lists "_borven_lists:borven_palettes")
-  set(i 0)
-  foreach(svg IN LISTS svgs)
-    get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
-    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${tim}" NORMALIZE in_source)
-    set(shown "${tim}")
-    if(in_source)
-      cmake_path(RELATIVE_PATH shown BASE_DIRECTORY "${CMAKE_SOURCE_DIR}")
-    endif()
-    set(svg_${i} "${svg}")
-    set(shown_${i} "${shown}")
-    cmake_path(GET shown PARENT_PATH directory)
-    cmake_path(GET shown FILENAME name)
-    set_property(GLOBAL APPEND PROPERTY "${lists}:keys"
-                 "${directory}\n${name}\n${i}")
-    math(EXPR i "${i} + 1")
-  endforeach()
-  get_property(keys GLOBAL PROPERTY "${lists}:keys")
-  list(SORT keys)
-  set(targets "")
-  foreach(sort_key IN LISTS keys)
-    string(REGEX REPLACE "^.*\n" "" i "${sort_key}")
-    set(svg "${svg_${i}}")
-    set(shown "${shown_${i}}")
-    get_property(tim GLOBAL PROPERTY "_borven_preview:${svg}:tim")
-    get_property(label GLOBAL PROPERTY "_borven_preview:${svg}:label")
-    get_property(target GLOBAL PROPERTY "_borven_preview:${svg}:target")
-    # "+": CMake refuses a MATCH of nothing, which a TIM at the top of the
-    # source tree, in no directory, would be.
-    string(REGEX MATCH "^[^\n]+" directory "${sort_key}")
-    if(directory STREQUAL "")
-      set(directory ".")
-    endif()
-    foreach(field IN ITEMS directory shown tim svg label)
-      if("${${field}}" MATCHES "]==]")
-        message(FATAL_ERROR "borven_palettes: ${${field}} holds ]==], which "
-                            "the page's list cannot")
-      endif()
-    endforeach()
-    string(CONCAT entry "borven_palette([==[${directory}]==] "
-           "[==[${shown}]==] [==[${tim}]==] [==[${svg}]==] [==[${label}]==])\n")
-    set_property(GLOBAL APPEND_STRING PROPERTY "${lists}:entries" "${entry}")
-    set_property(GLOBAL APPEND PROPERTY "${lists}:tims" "${tim}")
-    # The targets are few, each kept once, in the order first met.
-    if(NOT DEFINED "targets:${target}")
-      set("targets:${target}" ON)
-      list(APPEND targets "${target}")
-    endif()
-  endforeach()
-  get_property(entries GLOBAL PROPERTY "${lists}:entries")
-  get_property(tims GLOBAL PROPERTY "${lists}:tims")
-  set(list_file "${CMAKE_BINARY_DIR}/CMakeFiles/borven_palettes.list.cmake")
-  file(CONFIGURE OUTPUT "${list_file}" CONTENT "@entries@" @ONLY)
-  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/borven-palettes.cmake")
+  set(stamp "${CMAKE_BINARY_DIR}/CMakeFiles/borven_palettes.stamp")
+  set(list_file "${CMAKE_BINARY_DIR}/CMakeFiles/borven_palettes.args")
+  _borven_vram_height_option(borven_palettes "" height)
+  set(options "--page=${page}" "--project=${CMAKE_PROJECT_NAME}"
+      "--root=${CMAKE_SOURCE_DIR}" "--build-root=${CMAKE_BINARY_DIR}"
+      --no-warnings --diagnostics=gnu ${height})
+  # One argument a line, as the check's: file(GENERATE) rewrites the file
+  # only when it changes, and the step depends on it.
+  list(JOIN options "\n" content)
+  list(JOIN tims "\n" shown)
+  file(GENERATE OUTPUT "${list_file}"
+       CONTENT "${content}\n${sets}--show\n${shown}\n")
   add_custom_command(
-    OUTPUT "${page}"
-    COMMAND "${CMAKE_COMMAND}" "-DLIST=${list_file}" "-DPAGE=${page}"
-            -P "${script}"
-    DEPENDS "${script}" "${list_file}" ${svgs} ${tims}
+    OUTPUT "${stamp}"
+    BYPRODUCTS "${page}"
+    COMMAND borven::vram "@${list_file}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+    DEPENDS "${list_file}" ${tims} borven::vram
     COMMENT "Writing borven_palettes.html"
     VERBATIM)
-  # The pictures' rules live in their own directories: the targets that
-  # hold them are waited for, then their files are looked at.
-  add_custom_target(borven_palettes DEPENDS "${page}")
-  add_dependencies(borven_palettes ${targets})
+  set(all "")
+  if(BORVEN_PAGE)
+    set(all ALL)
+  endif()
+  add_custom_target(borven_palettes ${all} DEPENDS "${stamp}")
+  if(makers)
+    add_dependencies(borven_palettes ${makers})
+  endif()
+  # A step that fails stops the build before the steps not yet started:
+  # the page, which shows the failure, is written first.
+  if(BORVEN_PAGE)
+    foreach(target IN LISTS waiting)
+      add_dependencies("${target}" borven_palettes)
+    endforeach()
+  endif()
 endfunction()
 
 # At the end of the directory of a call whose TIM did not exist: a rule for
@@ -1238,12 +1288,14 @@ function(borven_clut_header)
   add_custom_target("${made_owner}" DEPENDS "${made_header}"
                     ${made_definition})
   _borven_add_to_all_headers("${made_owner}")
+  _borven_page_waits("${made_owner}")
   if(preview)
     _borven_preview_rule(${caller} "${made_header}" "${made_tim}"
                          "${rule_TIM}" "${made_label}" ${made_strict}
                          "${made_target}" svg wait)
     add_custom_target("${made_target}" DEPENDS ${svg})
     add_dependencies("${made_target}" "${made_owner}")
+    _borven_page_waits("${made_target}")
   endif()
   if(arg_SPLIT)
     # Compiled here, where the definition's rule is; a target linking it
@@ -1451,10 +1503,12 @@ function(borven_target_clut_headers target scope)
     add_dependencies("${header_holder}" ${waits})
   endif()
   _borven_add_to_all_headers("${header_holder}")
+  _borven_page_waits("${header_holder}")
   if(preview)
     # The previews' rules, by the same token, in the call's own target.
     add_custom_target("${holder}" DEPENDS ${previews})
     add_dependencies("${holder}" "${header_holder}" ${preview_waits})
+    _borven_page_waits("${holder}")
   endif()
 
   # What needs the target waits for the end of the top directory, so that

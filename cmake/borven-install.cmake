@@ -101,7 +101,6 @@ install(FILES
   ${PROJECT_BINARY_DIR}/borven-config.cmake
   ${PROJECT_BINARY_DIR}/borven-config-version.cmake
   cmake/borven-clut-header.cmake
-  cmake/borven-palettes.cmake
   cmake/borven-vram-check.cmake
   DESTINATION ${borven_package_dir})
 

@@ -18,7 +18,8 @@
 #   binary directory, are the set's map and report, names in them relative
 #   to the source tree or as <build>/... for a TIM the build makes; both are
 #   left as they were when the check finds a TIM it cannot read, or fails
-#   under STRICT.
+#   under STRICT. The set, with the same areas and TIMs, is on the build's
+#   page too (borven_palettes, in borven-clut-header.cmake).
 #
 # BORVEN_VRAM_HEIGHT, 512 or 1024, is VRAM's height for the check and for
 # every header step (the programs' --vram-height).
@@ -175,6 +176,22 @@ function(borven_vram_check name)
   endforeach()
   file(GENERATE OUTPUT "${list_file}" CONTENT "${content}\n")
 
+  # The set on the build's page (borven_palettes), with the same areas and
+  # TIMs; its findings are this check's to tell.
+  set(page_lines "--set=${name}")
+  foreach(area IN LISTS areas)
+    list(APPEND page_lines "--reserve=${area}")
+  endforeach()
+  list(APPEND page_lines ${tims})
+  list(JOIN page_lines "\n" page_set)
+  foreach(property IN LISTS target_tims)
+    string(APPEND page_set "\n$<JOIN:${property},\n>")
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY _borven_page_sets "${page_set}\n")
+  foreach(tim IN LISTS tims)
+    _borven_page_tim("${tim}")
+  endforeach()
+
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.stamp")
   add_custom_command(
     OUTPUT "${stamp}"
@@ -185,6 +202,7 @@ function(borven_vram_check name)
     COMMENT "Checking the VRAM of the set ${name}"
     VERBATIM)
   add_custom_target("${holder}" ALL DEPENDS "${stamp}")
+  _borven_page_waits("${holder}")
 endfunction()
 
 # At the end of the top directory: `target`, one of the TARGETS of the check

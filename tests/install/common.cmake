@@ -93,6 +93,18 @@ function(build_downstream work status_var log_var)
   set(${log_var} "${out}" PARENT_SCOPE)
 endfunction()
 
+# Builds the tree `build` with two jobs, started through the command given
+# after `log_var` if any (a shell that sets a limit, say); sets `status_var`
+# and `log_var` to the build's status and its console text.
+function(build_tree build status_var log_var)
+  execute_process(COMMAND ${ARGN} "${CMAKE_COMMAND}" --build "${build}"
+                          --parallel 2
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  set(${status_var} "${status}" PARENT_SCOPE)
+  set(${log_var} "${out}" PARENT_SCOPE)
+endfunction()
+
 # Sets `out_var` to the number of header rules that ran in a build's `log`:
 # each prints its "Generating <header> from <file.tim>" line.
 function(count_header_runs log out_var)
@@ -191,6 +203,44 @@ function(write_bytes_at file offset bytes)
     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
+# Sets `out_var` to the lines of `log` that hold `text`.
+function(log_lines log text out_var)
+  string(REPLACE ";" "," flat "${log}")
+  string(REGEX MATCHALL "[^\n]*\n" lines "${flat}")
+  set(found "")
+  foreach(line IN LISTS lines)
+    string(FIND "${line}" "${text}" at)
+    if(NOT at EQUAL -1)
+      list(APPEND found "${line}")
+    endif()
+  endforeach()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Sends an error unless `log` holds `count` lines with `text`; `what` names
+# the build.
+function(expect_lines log text count what)
+  log_lines("${log}" "${text}" found)
+  list(LENGTH found got)
+  if(NOT got EQUAL count)
+    message(SEND_ERROR "${what}: ${got} lines hold \"${text}\", not "
+                       "${count}:\n${log}")
+  endif()
+endfunction()
+
+# Writes the 16-bit `value` at `offset` of `tim`, as the TIM stores it.
+function(write_u16_at tim offset value)
+  math(EXPR low "${value} % 256" OUTPUT_FORMAT DECIMAL)
+  math(EXPR high "${value} / 256" OUTPUT_FORMAT DECIMAL)
+  set(bytes "")
+  foreach(byte IN ITEMS ${low} ${high})
+    math(EXPR a "${byte} / 64")
+    math(EXPR b "${byte} / 8 % 8")
+    math(EXPR c "${byte} % 8")
+    string(APPEND bytes "\\${a}${b}${c}")
+  endforeach()
+  write_bytes_at("${tim}" ${offset} "${bytes}")
+endfunction()
 # Writes new bytes into `tim` at `offset`, among its pixels, so that its
 # CLUT stays as it was; fails if the file did not change.
 function(edit_pixels tim offset)

@@ -1,8 +1,9 @@
 # Previews: PREVIEW on a call of either helper, BORVEN_PREVIEW in a directory
 # or the cache. With each generator at hand, each SVG is made beside its
 # header and holds what borven --format=svg writes; borven_headers makes no
-# SVG; a consumer's build makes its previews; borven_palettes' page has one
-# picture per preview, links that resolve, escaped names and the warnings.
+# SVG; a consumer's build makes its previews; borven_palettes' page shows
+# every TIM of the helpers, previewed or not, once, with escaped names, its
+# directory and the warnings, and refers to nothing outside itself.
 # Under Ninja an unchanged picture is left untouched after a pixel-only
 # edit, and --strict, alone of the call's options, reaches the preview run.
 cmake_policy(VERSION 3.25)
@@ -53,53 +54,45 @@ function(make_tims)
 endfunction()
 make_tims()
 
-# Sends an error unless the page of `build` shows exactly the previews of
-# `previewed` (paths as in the rows) with names escaped, links that resolve,
-# no script and no external reference.
-function(check_page build what previewed)
+# Sends an error unless the page of `build` shows each TIM of `tims` once,
+# its name escaped, under its directory, and refers to nothing outside
+# itself: its script and pictures are inline.
+function(check_page build what)
   set(page "${build}/borven_palettes.html")
   if(NOT EXISTS "${page}")
     message(SEND_ERROR "${what}: no borven_palettes.html")
     return()
   endif()
   file(READ "${page}" html)
-  string(REGEX MATCHALL "<img src=\"[^\"]*\"" images "${html}")
-  list(LENGTH images count)
-  list(LENGTH previewed wanted)
+  string(REGEX MATCHALL "<article class=\"tim" articles "${html}")
+  list(LENGTH articles count)
+  list(LENGTH tims wanted)
   if(NOT count EQUAL wanted)
-    message(SEND_ERROR "${what}: ${count} pictures on the page, not "
+    message(SEND_ERROR "${what}: ${count} TIMs on the page, not "
                        "${wanted}:\n${html}")
   endif()
-  foreach(image IN LISTS images)
-    string(REGEX REPLACE "^<img src=\"(.*)\"$" "\\1" link "${image}")
-    # Percent-escapes decoded by hand: the links use no other.
-    string(REPLACE "%26" "&" file "${link}")
-    string(REPLACE "%3C" "<" file "${file}")
-    string(REPLACE "%3E" ">" file "${file}")
-    if(link MATCHES "^/|:" OR file MATCHES "%" OR NOT EXISTS "${build}/${file}")
-      message(SEND_ERROR "${what}: the link ${link} resolves to no file")
-    endif()
-  endforeach()
-  foreach(path IN LISTS previewed)
+  foreach(row IN LISTS tims)
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 path)
     set(escaped "${path}")
     string(REPLACE "&" "&amp;" escaped "${escaped}")
     string(REPLACE "<" "&lt;" escaped "${escaped}")
     string(REPLACE ">" "&gt;" escaped "${escaped}")
-    string(FIND "${html}" "<code>${escaped}</code>" at)
+    string(FIND "${html}" "data-name=\"${escaped}\">" at)
     string(FIND "${html}" "${path}" raw)
     if(at EQUAL -1 OR (NOT raw EQUAL -1 AND NOT path STREQUAL escaped))
       message(SEND_ERROR "${what}: the page lacks ${escaped}, or shows "
                          "${path} unescaped")
     endif()
   endforeach()
-  foreach(heading IN ITEMS "<h2>a&amp;b</h2>" "<h2>gfx</h2>"
-                           "CLUT x 0, y 480, w 16, h 2; 32 entries, 4-bit")
+  foreach(heading IN ITEMS "<h3>a&amp;b</h3>" "<h3>gfx</h3>"
+                           "<p class=\"caption\">4-bit; CLUT 0,480 16x2; image 320,0 4x16</p>")
     string(FIND "${html}" "${heading}" at)
     if(at EQUAL -1)
       message(SEND_ERROR "${what}: the page lacks ${heading}")
     endif()
   endforeach()
-  if(html MATCHES "<script|<link|<iframe|https?:|file:|src=\"/")
+  if(html MATCHES "<script[^>]*src|<link|<iframe|<img|https?:|file:|src=")
     message(SEND_ERROR "${what}: the page refers outside itself: "
                        "${CMAKE_MATCH_0}")
   endif()
@@ -129,20 +122,25 @@ borven_clut_header(TIM [[${outside}]])
 ")
 run_or_fail("${CMAKE_COMMAND}" -S "${named_src}" -B "${named_build}"
             "-DCMAKE_PREFIX_PATH=${PREFIX}")
-run_or_fail("${CMAKE_COMMAND}" --build "${named_build}" --target borven_palettes)
-foreach(row IN ITEMS "near|>gfx/near.tim</text>"
-                     "built|>&lt;build&gt;/gfx/made/built.tim</text>"
-                     "far|>${outside}</text>")
+run_or_fail("${CMAKE_COMMAND}" --build "${named_build}" --target borven_near
+            borven_built borven_far borven_palettes)
+file(READ "${named_build}/borven_palettes.html" named_page)
+foreach(row IN ITEMS "near|gfx/near.tim" "built|<build>/gfx/made/built.tim"
+                     "far|${outside}")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 stem)
   list(GET row 1 shown)
+  string(REPLACE "<" "&lt;" shown "${shown}")
+  string(REPLACE ">" "&gt;" shown "${shown}")
   set(text "(none)")
   if(EXISTS "${named_build}/gfx/${stem}.svg")
     file(READ "${named_build}/gfx/${stem}.svg" text)
   endif()
-  string(FIND "${text}" "${shown}" at)
-  if(at EQUAL -1)
-    message(SEND_ERROR "gfx/${stem}.svg does not show ${shown}:\n${text}")
+  string(FIND "${text}" ">${shown}</text>" at)
+  string(FIND "${named_page}" "data-name=\"${shown}\">" on_page)
+  if(at EQUAL -1 OR on_page EQUAL -1)
+    message(SEND_ERROR "gfx/${stem}.svg or the page does not show "
+                       "${shown}:\n${text}")
   endif()
 endforeach()
 
@@ -168,8 +166,9 @@ foreach(generator IN LISTS generators)
       message(SEND_ERROR "${what}: the game's build did not make a&b/x&y.svg, "
                          "or made gfx/font.svg, which it does not wait for")
     endif()
-    run_or_fail("${CMAKE_COMMAND}" --build "${build}" --target borven_palettes)
-    set(previewed "")
+    # The file form's previews, outside the default build, and the page.
+    run_or_fail("${CMAKE_COMMAND}" --build "${build}" --target borven_font
+                borven_odd borven_palettes)
     foreach(row IN LISTS tims)
       string(REPLACE "|" ";" row "${row}")
       list(GET row 0 path)
@@ -183,7 +182,6 @@ foreach(generator IN LISTS generators)
         endif()
         continue()
       endif()
-      list(APPEND previewed "${path}")
       cmake_path(GET header STEM label)
       if(label STREQUAL "x&y")
         set(label x_y)
@@ -202,7 +200,7 @@ foreach(generator IN LISTS generators)
                            "--format=svg writes, or ${header}.h is missing")
       endif()
     endforeach()
-    check_page("${build}" "${what}" "${previewed}")
+    check_page("${build}" "${what}")
     if(cache)
       # The same sources checked out at another path, built elsewhere: the
       # pictures' bytes are the same, and none holds either tree's path.
@@ -213,8 +211,15 @@ foreach(generator IN LISTS generators)
       run_or_fail("${CMAKE_COMMAND}" -G "${generator}" -S "${other_src}"
                   -B "${other_build}" "-DCMAKE_PREFIX_PATH=${PREFIX}"
                   -DBORVEN_PREVIEW=ON)
-      run_or_fail("${CMAKE_COMMAND}" --build "${other_build}" --parallel 4
-                  --target borven_palettes)
+      run_or_fail("${CMAKE_COMMAND}" --build "${other_build}" --parallel 2
+                  --target all borven_font borven_odd borven_palettes)
+      # The page too: it names the build tree from the sources, here
+      # outside them in both.
+      file(READ "${build}/borven_palettes.html" here)
+      file(READ "${other_build}/borven_palettes.html" there)
+      if(NOT here STREQUAL there)
+        message(SEND_ERROR "${what}: the page differs between checkouts")
+      endif()
       foreach(row IN LISTS tims)
         string(REPLACE "|" ";" row "${row}")
         list(GET row 2 header)
@@ -245,7 +250,7 @@ foreach(generator IN LISTS generators)
     modified_time("${build}/gfx/font.svg" svg_before)
     edit_pixels("${src}/gfx/font.tim" 66)
     execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}"
-                            --target borven_palettes
+                            --target borven_font
                     RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
     modified_time("${build}/gfx/font.svg" svg_after)
     string(FIND "${log}" "Generating font.svg from font.tim" ran)
@@ -298,9 +303,13 @@ foreach(generator IN LISTS generators)
   run_or_fail("${MAKE_TIM}" 4 16 1 "${src}/gfx/font.tim" 61)
   run_or_fail("${CMAKE_COMMAND}" --build "${build}" --target borven_palettes)
   file(READ "${build}/borven_palettes.html" page)
-  string(FIND "${page}" "CLUT x 8, y 480, w 256, h 1; 256 entries, 8-bit" moved)
-  string(FIND "${page}" "<li>CLUT x 8 is not a multiple of 16: the GPU will read it from x 0</li>" warned)
-  if(moved EQUAL -1 OR warned EQUAL -1)
+  string(FIND "${page}" "data-name=\"a&amp;b/x&amp;y.tim\">" at)
+  string(SUBSTRING "${page}" ${at} -1 article)
+  string(FIND "${article}" "</article>" end)
+  string(SUBSTRING "${article}" 0 ${end} article)
+  string(FIND "${article}" "<p class=\"caption\">8-bit; CLUT 8,480 256x1; image 320,0 8x16</p>" moved)
+  string(FIND "${article}" "<li class=\"warn\">CLUT x 8 is not a multiple of 16: the GPU will read it from x 0</li>" warned)
+  if(at EQUAL -1 OR moved EQUAL -1 OR warned EQUAL -1)
     message(SEND_ERROR "${generator}: the page lacks x&y's new x or its "
                        "warning:\n${page}")
   endif()

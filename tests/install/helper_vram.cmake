@@ -12,44 +12,6 @@ file(REMOVE_RECURSE "${WORK}")
 
 generators_at_hand(generators)
 
-# Sets `out_var` to the lines of `log` that hold `text`.
-function(log_lines log text out_var)
-  string(REPLACE ";" "," flat "${log}")
-  string(REGEX MATCHALL "[^\n]*\n" lines "${flat}")
-  set(found "")
-  foreach(line IN LISTS lines)
-    string(FIND "${line}" "${text}" at)
-    if(NOT at EQUAL -1)
-      list(APPEND found "${line}")
-    endif()
-  endforeach()
-  set(${out_var} "${found}" PARENT_SCOPE)
-endfunction()
-
-# Sends an error unless `log` holds `count` lines with `text`; `what` names
-# the build.
-function(expect_lines log text count what)
-  log_lines("${log}" "${text}" found)
-  list(LENGTH found got)
-  if(NOT got EQUAL count)
-    message(SEND_ERROR "${what}: ${got} lines hold \"${text}\", not "
-                       "${count}:\n${log}")
-  endif()
-endfunction()
-
-# Writes the 16-bit `value` at `offset` of `tim`, as the TIM stores it.
-function(write_u16_at tim offset value)
-  math(EXPR low "${value} % 256" OUTPUT_FORMAT DECIMAL)
-  math(EXPR high "${value} / 256" OUTPUT_FORMAT DECIMAL)
-  set(bytes "")
-  foreach(byte IN ITEMS ${low} ${high})
-    math(EXPR a "${byte} / 64")
-    math(EXPR b "${byte} / 8 % 8")
-    math(EXPR c "${byte} % 8")
-    string(APPEND bytes "\\${a}${b}${c}")
-  endforeach()
-  write_bytes_at("${tim}" ${offset} "${bytes}")
-endfunction()
 # Offsets in a 4-bit TIM of one 16-entry CLUT row (make_tim 4 16 1): the
 # CLUT block's x and y, then the pixel block's.
 set(clut_x 12)
