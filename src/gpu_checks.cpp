@@ -13,6 +13,12 @@ constexpr unsigned clut_x_unit = 16;
 
 unsigned run_vram_height = 512;
 
+// "1 entry", "16 entries".
+std::string entries_text(std::int64_t n)
+{
+  return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
 }  // namespace
 
 void use_vram_height(unsigned vram_height) { run_vram_height = vram_height; }
@@ -53,17 +59,16 @@ std::vector<std::string> gpu_placement_problems(const clut_header& header,
                        std::to_string(vram_height - 1) + " from y 0 on");
   const std::int64_t entries = clut_entry_bytes(header) / 2;
   if (entries != static_cast<std::int64_t>(w) * h)
-    problems.push_back("the CLUT block holds " + std::to_string(entries) +
-                       " entries where w " + std::to_string(w) + " x h " +
+    problems.push_back("the CLUT block holds " + entries_text(entries) +
+                       " where w " + std::to_string(w) + " x h " +
                        std::to_string(h) + " makes " + std::to_string(w * h) +
                        ": the array and the rectangle an upload takes "
                        "disagree");
   const unsigned palette = header.pixel_bits == 4 ? 16 : 256;
   if (header.pixel_bits != 0 && w < palette)
     problems.push_back(
-        "a CLUT row of " + std::to_string(w) +
-        " entries is narrower than the " + std::to_string(palette) + " that " +
-        std::to_string(header.pixel_bits) +
+        "a CLUT row of " + entries_text(w) + " is narrower than the " +
+        std::to_string(palette) + " that " + std::to_string(header.pixel_bits) +
         "-bit pixels index: the GPU will read entries " + std::to_string(w) +
         " to " + std::to_string(palette - 1) +
         " from whatever lies beside the row in VRAM");

@@ -149,6 +149,12 @@ const std::string& party_name(const vram_layout& layout,
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
+// "1 TIM", "2 TIMs": the counts over each set's map.
+std::string count(std::uint64_t n, const char* one, const char* many)
+{
+  return number(n) + " " + (n == 1 ? one : many);
+}
+
 // --- The map --------------------------------------------------------------
 
 constexpr unsigned margin = 16;       // left and right of each section
@@ -332,11 +338,12 @@ void append_set(std::string& svg, const vram_layout& layout,
   std::size_t shared = 0;
   for (const vram_finding& finding : set.findings)
     ++(finding.warning ? warnings : shared);
-  svg += text_at(margin, top + text_baseline + 4, "#ffffff",
-                 "set " + set.name + ": " + number(set.tims.size()) +
-                     " TIMs, " + number(set.reserved.size()) +
-                     " reserved areas, " + number(warnings) + " warnings, " +
-                     number(shared) + " shared");
+  svg += text_at(
+      margin, top + text_baseline + 4, "#ffffff",
+      "set " + set.name + ": " + count(set.tims.size(), "TIM", "TIMs") + ", " +
+          count(set.reserved.size(), "reserved area", "reserved areas") + ", " +
+          count(warnings, "warning", "warnings") + ", " + number(shared) +
+          " shared");
   const unsigned vram_top = top + heading;
   const vram_rect whole{0, 0, static_cast<std::uint16_t>(vram_width),
                         static_cast<std::uint16_t>(layout.height)};

@@ -1965,6 +1965,15 @@ TEST_F(CliTest, MisplacedClutsAreWarnedAboutOrRefusedUnderStrict)
        32,
        {"the CLUT block holds 32 entries where w 16 x h 1 makes 16: the array "
         "and the rectangle an upload takes disagree"}},
+      {"block of one entry",
+       clut_4bit,
+       0,
+       480,
+       16,
+       1,
+       1,
+       {"the CLUT block holds 1 entry where w 16 x h 1 makes 16: the array "
+        "and the rectangle an upload takes disagree"}},
       {"8-bit row of 16",
        clut_8bit,
        0,
@@ -1974,6 +1983,16 @@ TEST_F(CliTest, MisplacedClutsAreWarnedAboutOrRefusedUnderStrict)
        0,
        {"a CLUT row of 16 entries is narrower than the 256 that 8-bit pixels "
         "index: the GPU will read entries 16 to 255 from whatever lies beside "
+        "the row in VRAM"}},
+      {"4-bit row of one entry",
+       clut_4bit,
+       0,
+       480,
+       1,
+       1,
+       0,
+       {"a CLUT row of 1 entry is narrower than the 16 that 4-bit pixels "
+        "index: the GPU will read entries 1 to 15 from whatever lies beside "
         "the row in VRAM"}},
       {"two at once",
        clut_4bit,

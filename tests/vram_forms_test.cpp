@@ -1,5 +1,5 @@
 // The names borven-vram's map and JSON show, worked out from the path, the
-// working directory and the two roots alone.
+// working directory and the two roots alone; the words over a set's map.
 #include "vram_forms.h"
 
 #include <string>
@@ -39,6 +39,27 @@ TEST(ShownNameTest, NamesAreRelativeToTheirTreeOrAsGiven)
     SCOPED_TRACE(r.path + std::string(" from ") + r.working);
     EXPECT_EQ(shown_name(r.path, {r.working, r.root, r.build_root}), r.shown);
   }
+}
+
+// The heading over a set's map counts as the page's lines do: a set of one
+// TIM over one reserved area is "1 TIM, 1 reserved area, 1 warning".
+TEST(VramMapTest, ASetOfOneCountsInTheSingular)
+{
+  vram_layout layout;
+  vram_tim tim;
+  tim.name = "a.tim";
+  tim.image = {0, 0, 16, 16};
+  layout.tims.push_back(tim);
+  layout.reserved.push_back({"buffer", {0, 0, 320, 240}});
+  resident_set solo;
+  solo.name = "solo";
+  solo.tims = {0};
+  solo.reserved = {0};
+  layout.sets.push_back(solo);
+  const std::string map = vram_map_text(check_vram(layout));
+  EXPECT_NE(map.find(">set solo: 1 TIM, 1 reserved area, 1 warning, 0 shared<"),
+            std::string::npos)
+      << map;
 }
 
 }  // namespace
