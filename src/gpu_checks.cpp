@@ -69,8 +69,10 @@ std::vector<std::string> gpu_placement_problems(const clut_header& header,
     problems.push_back(
         "a CLUT row of " + entries_text(w) + " is narrower than the " +
         std::to_string(palette) + " that " + std::to_string(header.pixel_bits) +
-        "-bit pixels index: the GPU will read entries " + std::to_string(w) +
-        " to " + std::to_string(palette - 1) +
+        "-bit pixels index: the GPU will read " +
+        (w + 1 == palette ? "entry " + std::to_string(w)
+                          : "entries " + std::to_string(w) + " to " +
+                                std::to_string(palette - 1)) +
         " from whatever lies beside the row in VRAM");
   return problems;
 }

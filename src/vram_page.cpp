@@ -109,23 +109,25 @@ entry_counts counts_of(const std::vector<std::uint16_t>& entries)
 }
 
 // The square of entry `index`: its colour, or the transparent marker, its
-// outline from the group, and a title with all a reader asks of it.
+// outline from the page's style, and a title with all a reader asks of it.
+// The title is the group's: Chromium lays out a page of many thousands of
+// titled squares ten times slower when each title is a rect's own child.
 void append_square(std::string& svg, std::size_t index, std::uint16_t entry,
                    unsigned x, unsigned y)
 {
   const std::string at = "x=\"" + number(x) + "\" y=\"" + number(y) + "\"";
-  std::string title = "entry " + number(index) + " (0x" +
-                      hex(index, hex_digits(index)) + "): 0x" + hex(entry, 4);
+  svg += "<g><title>entry " + number(index) + " (0x" +
+         hex(index, hex_digits(index)) + "): 0x" + hex(entry, 4);
   if (entry == transparent_word) {
-    svg += "<rect " + at + " fill=\"url(#transparent)\"><title>" + title +
-           ", transparent</title></rect>";
+    svg += ", transparent</title><rect " + at +
+           " fill=\"url(#transparent)\"/></g>\n";
     return;
   }
-  title += ", rgb " + number(channel(entry, 0)) + " " +
-           number(channel(entry, 5)) + " " + number(channel(entry, 10));
   const bool stp = (entry & stp_word_bit) != 0;
-  svg += "<rect " + at + " fill=\"" + colour_of(entry) + "\"><title>" + title +
-         (stp ? ", STP" : "") + "</title></rect>";
+  svg += ", rgb " + number(channel(entry, 0)) + " " +
+         number(channel(entry, 5)) + " " + number(channel(entry, 10)) +
+         (stp ? ", STP" : "") + "</title><rect " + at + " fill=\"" +
+         colour_of(entry) + "\"/>";
   if (stp) {
     // Light on dark colours, dark on light ones.
     const unsigned luma = channel(entry, 0) * 299 + channel(entry, 5) * 587 +
@@ -134,7 +136,7 @@ void append_square(std::string& svg, std::size_t index, std::uint16_t entry,
            number(y) + "\" fill=\"" + (luma < 128000 ? "#ffffff" : "#000000") +
            "\"/>";
   }
-  svg += "\n";
+  svg += "</g>\n";
 }
 
 // Lines of 16 squares, each CLUT row starting a line of its own, each line

@@ -1994,6 +1994,16 @@ TEST_F(CliTest, MisplacedClutsAreWarnedAboutOrRefusedUnderStrict)
        {"a CLUT row of 1 entry is narrower than the 16 that 4-bit pixels "
         "index: the GPU will read entries 1 to 15 from whatever lies beside "
         "the row in VRAM"}},
+      {"4-bit row one entry short",
+       clut_4bit,
+       0,
+       480,
+       15,
+       1,
+       0,
+       {"a CLUT row of 15 entries is narrower than the 16 that 4-bit pixels "
+        "index: the GPU will read entry 15 from whatever lies beside the row "
+        "in VRAM"}},
       {"two at once",
        clut_4bit,
        1017,

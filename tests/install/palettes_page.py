@@ -281,7 +281,7 @@ addEventListener('load', function () {
   out.titles = {};
   document.querySelectorAll('article.tim').forEach(function (a) {
     out.titles[a.dataset.name] = Array.prototype.map.call(
-      a.querySelectorAll('svg.clut .squares rect > title'),
+      a.querySelectorAll('svg.clut .squares g > title'),
       function (t) { return t.textContent; });
   });
   function hidden(selector, key) {
