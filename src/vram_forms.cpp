@@ -399,7 +399,14 @@ void append_set(std::string& svg, const vram_layout& layout,
     const vram_tim& tim = layout.tims[index];
     if (!tim.clut) continue;
     std::string shapes;
-    append_entries(shapes, vram_top, tim, layout.height);
+    if (links == nullptr) {
+      append_entries(shapes, vram_top, tim, layout.height);
+    } else {
+      // On the page the palette below shows the colours: here a CLUT is
+      // one shape, which keeps a map of thousands of entries small.
+      for (const vram_rect& part : wrapped(*tim.clut, layout.height))
+        shapes += "<rect " + rect_at(vram_top, part) + " fill=\"#f0f0f0\"/>\n";
+    }
     append_group(svg, "clut", clut_title(tim), shapes, href_of(links, index));
   }
 }

@@ -36,7 +36,8 @@ extern const char vram_map_patterns[];
 
 /// One set's map as the page holds it, inline: no XML declaration, and the
 /// patterns it fills with (#hatch) left to the page; each TIM's shapes link
-/// to `links[i]` for the layout's TIM i, where that is not empty.
+/// to `links[i]` for the layout's TIM i, where that is not empty; each CLUT
+/// one light shape, its colours left to the page's palettes.
 std::string vram_set_picture(const vram_layout& layout, const resident_set& set,
                              const std::vector<std::string>& links);
 
