@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <numeric>
 #include <set>
 #include <string>
 #include <tuple>
@@ -51,8 +51,9 @@ std::string html(const std::string& text) { return xml_text(text); }
 // Case aside for ASCII letters: the order and the filter's key.
 std::string folded(std::string text)
 {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return text;
 }
 
@@ -327,7 +328,7 @@ class page_maker {
  private:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  std::string anchor(std::size_t place) const
+  static std::string anchor(std::size_t place)
   {
     return "tim-" + number(place + 1);
   }
@@ -400,12 +401,15 @@ class page_maker {
         if (!finding.warning) continue;
         const std::size_t place = place_of_index_[finding.subject.index];
         if (place == npos) continue;
-        std::string text = finding_text(layout_, finding);
-        if (!told.emplace(place, text).second) continue;
-        per_tim_[place].push_back({place, std::move(text), false});
+        std::string said = finding_text(layout_, finding);
+        if (!told.emplace(place, said).second) continue;
+        per_tim_[place].push_back({place, std::move(said), false});
       }
-    for (const std::vector<page_warning>& list : per_tim_)
-      warnings_ += list.size();
+    warnings_ = std::accumulate(
+        per_tim_.begin(), per_tim_.end(), std::size_t{0},
+        [](std::size_t sum, const std::vector<page_warning>& list) {
+          return sum + list.size();
+        });
   }
 
   std::string warnings_section() const
@@ -422,8 +426,9 @@ class page_maker {
       return section +
              "<p>None: every TIM was read and every CLUT is where "
              "the GPU can use it.</p>\n</section>\n";
-    std::size_t broken = 0;
-    for (const page_tim& tim : facts_.tims) broken += !tim.index;
+    const auto broken = static_cast<std::size_t>(
+        std::count_if(facts_.tims.begin(), facts_.tims.end(),
+                      [](const page_tim& tim) { return !tim.index; }));
     std::string summary = count(warnings_ - broken, "warning", "warnings");
     if (broken != 0)
       summary += ", " + count(broken, "TIM that cannot be read",

@@ -362,7 +362,7 @@ std::string take_path(const std::string& arg, std::string& path)
 std::string take_reserve_arg(const std::string& arg, vram_command& command)
 {
   reserved_area reserved;
-  const std::string why = take_reserve(arg, command.layout.height, reserved);
+  std::string why = take_reserve(arg, command.layout.height, reserved);
   if (!why.empty()) return why;
   if (command.sets.empty()) {
     command.layout.reserved.push_back(reserved);
@@ -567,7 +567,7 @@ bool publish(const std::string& path, const std::string& text)
 std::string build_directory_shown(const name_roots& roots)
 {
   if (roots.build_root.empty()) return std::string();
-  const std::string inside =
+  std::string inside =
       shown_name(roots.build_root, {roots.working_directory, roots.root, ""});
   if (roots.root.empty() || inside == roots.build_root) return outside_sources;
   return inside;
@@ -612,6 +612,37 @@ bool publish_outputs(const vram_command& command, const vram_layout& checked,
   return true;
 }
 
+// Every TIM of `given` read into `layout`, each checked set with its areas
+// (every set's, then its own) and TIMs, and each TIM once on the page, in
+// the order first named.
+void read_sets(const std::vector<named_set>& given, tim_reader& reader,
+               vram_layout& layout, page_facts& page)
+{
+  std::set<std::size_t> on_page;
+  std::set<std::string> broken_on_page;
+  const std::size_t everywhere = layout.reserved.size();
+  for (const named_set& named : given) {
+    resident_set set;
+    set.name = named.name;
+    for (std::size_t area = 0; area < everywhere; ++area)
+      set.reserved.push_back(area);
+    for (const reserved_area& own : named.reserved) {
+      set.reserved.push_back(layout.reserved.size());
+      layout.reserved.push_back(own);
+    }
+    for (const std::string& path : named.paths) {
+      const std::optional<std::size_t> index = reader.index_of(path);
+      if (index ? on_page.insert(*index).second
+                : broken_on_page.insert(path).second)
+        page.tims.push_back({path, index, index ? "" : reader.cause_of(path)});
+      if (index && named.checked &&
+          std::find(set.tims.begin(), set.tims.end(), *index) == set.tims.end())
+        set.tims.push_back(*index);
+    }
+    if (named.checked) layout.sets.push_back(set);
+  }
+}
+
 }  // namespace
 
 int run_vram(const std::vector<std::string>& args)
@@ -630,29 +661,7 @@ int run_vram(const std::vector<std::string>& args)
   vram_layout& layout = command.layout;
   tim_reader reader(layout);
   page_facts page;
-  std::set<std::size_t> on_page;
-  std::set<std::string> broken_on_page;
-  const std::size_t everywhere = layout.reserved.size();
-  for (const named_set& given : command.sets) {
-    resident_set set;
-    set.name = given.name;
-    for (std::size_t area = 0; area < everywhere; ++area)
-      set.reserved.push_back(area);
-    for (const reserved_area& own : given.reserved) {
-      set.reserved.push_back(layout.reserved.size());
-      layout.reserved.push_back(own);
-    }
-    for (const std::string& path : given.paths) {
-      const std::optional<std::size_t> index = reader.index_of(path);
-      if (index ? on_page.insert(*index).second
-                : broken_on_page.insert(path).second)
-        page.tims.push_back({path, index, index ? "" : reader.cause_of(path)});
-      if (index && given.checked &&
-          std::find(set.tims.begin(), set.tims.end(), *index) == set.tims.end())
-        set.tims.push_back(*index);
-    }
-    if (given.checked) layout.sets.push_back(set);
-  }
+  read_sets(command.sets, reader, layout, page);
   const vram_layout checked = check_vram(std::move(layout));
   if (command.list) print_table(checked);
   const bool warned =
