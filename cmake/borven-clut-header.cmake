@@ -297,6 +297,20 @@ function(_borven_index_label_names)
   endif()
 endfunction()
 
+# Sets `out_var` to every name of _borven_label_names, one list made once a
+# configure: a call's labels are looked for among them at once.
+function(_borven_all_label_names out_var)
+  get_property(all GLOBAL PROPERTY _borven_label_names_all)
+  if("${all}" STREQUAL "")
+    _borven_label_names()
+    foreach(names IN LISTS label_name_lists)
+      list(APPEND all ${${names}})
+    endforeach()
+    set_property(GLOBAL PROPERTY _borven_label_names_all "${all}")
+  endif()
+  set(${out_var} "${all}" PARENT_SCOPE)
+endfunction()
+
 # Sets `out_var` to the lists of _borven_label_names that hold `name`.
 function(_borven_label_name_lists name out_var)
   _borven_index_label_names()
@@ -409,46 +423,53 @@ endfunction()
 # call reads or searches the file again.
 function(_borven_index_calls command file key)
   file(READ "${file}" text)
-  # The file as a list of its lines: what a list reads as a separator, a
-  # bracket or an escape is written another way first, % too, so that each
-  # line comes back exactly.
+  # The file as a list of pieces, each from a line that opens a call to the
+  # next such line: what a list reads as a separator, a bracket or an
+  # escape is written another way first, % too, so that each piece comes
+  # back exactly, and %c marks each call. The \n put first lets the first
+  # line open a call as the others do, and counts for the first line.
   string(REPLACE "%" "%p" text "${text}")
   string(REPLACE "\\" "%b" text "${text}")
   string(REPLACE "[" "%l" text "${text}")
   string(REPLACE "]" "%r" text "${text}")
   string(REPLACE ";" "%s" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
+  string(REGEX REPLACE "\n([ \t]*${command}[ \t]*\\()" "\n%c\\1" text
+         "\n${text}")
+  string(REPLACE "%c" ";" pieces "${text}")
+  list(POP_FRONT pieces text)
+  string(REGEX MATCHALL "\n" newlines "${text}")
+  list(LENGTH newlines line)
   set(count 0)
-  set(line 0)
   # The calls whose ")" is still to come: the first one closes them all.
   set(open "")
-  foreach(text IN LISTS lines)
-    math(EXPR line "${line} + 1")
-    string(FIND "${text}" ")" close)
+  foreach(text IN LISTS pieces)
     if(open)
+      string(FIND "${text}" ")" close)
       string(SUBSTRING "${text}" 0 ${close} piece)
       _borven_unescape_line("${piece}" piece)
       foreach(call IN LISTS open)
         set_property(GLOBAL APPEND_STRING PROPERTY "${key}:${call}:arguments"
-                     "\n${piece}")
+                     "${piece}")
       endforeach()
       if(NOT close EQUAL -1)
         set(open "")
       endif()
     endif()
-    if(text MATCHES "^[ \t]*${command}[ \t]*\\(")
-      string(LENGTH "${CMAKE_MATCH_0}" length)
-      string(SUBSTRING "${text}" ${length} -1 arguments)
-      string(FIND "${arguments}" ")" close)
-      if(close EQUAL -1)
-        list(APPEND open ${count})
-      endif()
-      string(SUBSTRING "${arguments}" 0 ${close} arguments)
-      _borven_unescape_line("${arguments}" arguments)
-      set_property(GLOBAL PROPERTY "${key}:${count}:line" ${line})
-      set_property(GLOBAL PROPERTY "${key}:${count}:arguments" "${arguments}")
-      math(EXPR count "${count} + 1")
+    string(FIND "${text}" "(" start)
+    math(EXPR start "${start} + 1")
+    string(SUBSTRING "${text}" ${start} -1 arguments)
+    string(FIND "${arguments}" ")" close)
+    if(close EQUAL -1)
+      list(APPEND open ${count})
     endif()
+    string(SUBSTRING "${arguments}" 0 ${close} arguments)
+    _borven_unescape_line("${arguments}" arguments)
+    set_property(GLOBAL PROPERTY "${key}:${count}:line" ${line})
+    set_property(GLOBAL PROPERTY "${key}:${count}:arguments" "${arguments}")
+    string(REGEX MATCHALL "\n" newlines "${text}")
+    list(LENGTH newlines lines)
+    math(EXPR line "${line} + ${lines}")
+    math(EXPR count "${count} + 1")
   endforeach()
   set_property(GLOBAL PROPERTY "${key}" ${count})
 endfunction()
@@ -557,10 +578,16 @@ function(_borven_device_of name out_var)
 endfunction()
 
 # A pattern that every path matches whose file name _borven_device_of
-# takes for a device, and few others: the name's first letters, so that the
-# whole look is taken only for a name that may need it.
+# takes for a device, and next to no other: a look that needs no command of
+# its own, taken before the whole one (tests/device_names.cmake holds it to
+# the tool's table).
 set_property(GLOBAL PROPERTY _borven_device_hint
-  "(^|[/\\\\])([Aa][Uu][Xx]|[Cc][Oo][MmNn]|[Ll][Pp][Tt]|[Nn][Uu][Ll]|[Pp][Rr][Nn])[^/]*$")
+  "(^|[/\\\\])([Cc][Oo][Nn]|[Pp][Rr][Nn]|[Aa][Uu][Xx]|[Nn][Uu][Ll]|")
+set_property(GLOBAL APPEND_STRING PROPERTY _borven_device_hint
+  "([Cc][Oo][Mm]|[Ll][Pp][Tt])([0-9]|¹|²|³)|")
+set_property(GLOBAL APPEND_STRING PROPERTY _borven_device_hint
+  "[Cc][Oo][Nn]([Ii][Nn]|[Oo][Uu][Tt])[$])")
+set_property(GLOBAL APPEND_STRING PROPERTY _borven_device_hint " *([.:][^/]*)?$")
 
 # Stops configuring on a Windows host, and warns on the others (the project
 # may be built on Windows too), when `header` (`shown` as the call names it)
@@ -706,7 +733,6 @@ macro(_borven_rule_setup caller tim empty whence options split language owner
   _borven_vram_height("the options" "${call_header_options}" call_height
                       call_height_refused)
   get_property(call_device_hint GLOBAL PROPERTY _borven_device_hint)
-  _borven_index_label_names()
   set(call_site "${site}")
   get_property(call_key GLOBAL PROPERTY _borven_rule_calls)
   math(EXPR call_key "${call_key} + 1")
@@ -727,21 +753,15 @@ macro(_borven_rule_setup caller tim empty whence options split language owner
   endif()
 endmacro()
 
-# The rule for one header, in a helper's call after _borven_rule_setup: for
-# `tim`, as the call names it, `full` its full path, with the label
-# label_of_<full> and the header header_of_<full> (relative to the current
-# binary directory) where the call gives them. Sets made_header (its full
-# path), made_label, made_definition (with SPLIT, the .c file), made_owner
-# (the custom target holding the rule: call_owner, or in the file form
-# borven_clut_header's or its <name>_headers_only with PREVIEW), made_target
-# (the file form's own target) and made_new (whether this call made the
-# rule, which the caller then makes made_owner hold). The common case is
-# taken here, in a few commands: a label that needs no fix and no library
-# declares, a header that no rule writes and no device can name, a TIM that
-# exists, options that take the height. Any other goes through
-# _borven_header_rule_in_full, whose checks say what is wrong. A macro, as
-# it sets the call's made_ variables; its own are one_.
-macro(_borven_header_rule)
+# In a helper's call after _borven_rule_setup, for `tim` as the call names
+# it and `full` its full path, with the label label_of_<full> and the header
+# header_of_<full> (relative to the current binary directory) where the call
+# gives them: made_label, one_output (the header as the call names it) and
+# made_header (its full path). A label that may need a fix or that a
+# library declares, or a device's name, marks the TIM odd:<full>, for the
+# full checks (_borven_index_label_names first). A macro, as it sets the
+# call's variables.
+macro(_borven_name_header)
   cmake_path(GET tim STEM LAST_ONLY one_stem)
   if(DEFINED "label_of_${full}")
     set(made_label "${label_of_${full}}")
@@ -757,15 +777,100 @@ macro(_borven_header_rule)
              "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE
              OUTPUT_VARIABLE made_header)
   get_property(one_declared GLOBAL PROPERTY "_borven_label_name:${made_label}")
-  get_property(one_made GLOBAL PROPERTY "_borven_header:${made_header}")
   # A C identifier that C++ does not reserve: no __, no leading _ or digit,
   # no trailing _ (the #defines append _x).
-  if(one_declared OR one_made OR call_height_refused OR tim STREQUAL ""
+  if(one_declared
      OR NOT made_label MATCHES "^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)*$"
-     OR one_output MATCHES "${call_device_hint}" OR NOT EXISTS "${full}")
+     OR one_output MATCHES "${call_device_hint}")
+    set("odd:${full}" ON)
+  endif()
+endmacro()
+
+# The rules of a helper's call after _borven_rule_setup, one for each TIM of
+# the lists `given` (as the call names them), `tims` (full paths), `labels`,
+# `outputs` (the headers as named) and `headers` (full paths), each header
+# held by made_owner. The common case takes a few commands: a header that
+# no rule writes yet, at the default place, from a TIM that exists, in a
+# call of the target form without SPLIT or PREVIEW whose options take the
+# height; any
+# other, or a TIM marked odd:<full>, goes through _borven_header_rule_rare
+# first. Each header made is kept under _borven_header:<header> (its label,
+# its TIM and the call that made it) for the calls after this one. Sets,
+# for the last TIM, made_header, made_label, made_definition (with SPLIT,
+# its .c file), made_owner and made_target (the file form's own target).
+# A macro, as it sets the call's variables; run once a call, its loop runs
+# inline.
+macro(_borven_header_rules)
+  set(made_new ON)
+  set(made_definition "")
+  set(one_rare OFF)
+  if(NOT call_owner OR call_height_refused OR call_split OR call_previews)
+    set(one_rare ON)
+  endif()
+  foreach(tim full made_label one_output made_header
+          IN ZIP_LISTS given tims labels outputs headers)
+    get_property(one_made GLOBAL PROPERTY "_borven_header:${made_header}")
+    if(one_made OR one_rare OR DEFINED "odd:${full}"
+       OR DEFINED "header_of_${full}" OR NOT EXISTS "${full}")
+      _borven_header_rule_rare()
+      if(NOT made_new)
+        set(made_new ON)
+        continue()
+      endif()
+    endif()
+    set_property(GLOBAL PROPERTY "_borven_header:${made_header}"
+                 "${made_label}" "${full}" ${call_key})
+    # As _borven_quiet_rule's: the step's own options, then borven's.
+    add_custom_command(
+      OUTPUT "${made_header}"
+      COMMAND borven::quiet ${call_step_options} ${call_header_options}
+              ${call_height} "${full}" "${made_header}" "${made_label}"
+      DEPENDS "${full}" borven::borven borven::quiet
+      COMMENT "Generating ${one_output} from ${tim}"
+      VERBATIM)
+    # Targets of this directory that list it among their sources wait for
+    # its owner (_borven_order_consumers); a second rule for one output in a
+    # directory is CMake's error, so this is the only one.
+    set_property(DIRECTORY PROPERTY "_borven_made:${made_header}"
+                 "${made_owner}")
+  endforeach()
+endmacro()
+
+# In _borven_header_rules, what a TIM needs beyond the common case, before
+# its header's rule: every check, for a TIM that may need one
+# (_borven_header_rule_in_full); for a header another call of the target
+# form made, that call's rule (_borven_share_header), which leaves made_new
+# OFF; else the file form's target, the height's refusal and the header's
+# directory (_borven_ready_header_rule) and the definition's rule; and the
+# preview's. A macro, as _borven_header_rules is.
+macro(_borven_header_rule_rare)
+  if(one_made OR DEFINED "odd:${full}" OR NOT EXISTS "${full}")
     _borven_header_rule_in_full(${caller})
+  endif()
+  if(made_new)
+    if(NOT call_owner OR call_height_refused OR DEFINED "header_of_${full}")
+      _borven_ready_header_rule(${caller})
+    endif()
+    if(call_split)
+      _borven_definition_rule(${caller})
+      if(call_owner)
+        set_property(GLOBAL APPEND PROPERTY "${lists}:definitions"
+                     "${made_definition}")
+      endif()
+    endif()
   else()
-    _borven_add_header_rule()
+    _borven_share_header()
+    set(made_owner "${call_owner}")
+  endif()
+  if(call_previews)
+    _borven_preview_rule(${caller} "${made_header}" "${full}" "${tim}"
+                         "${made_label}" ${call_strict} "${holder}" svg wait)
+    set_property(GLOBAL APPEND PROPERTY "${lists}:previews" ${svg})
+    # The targets waited for are few, each kept once.
+    if(NOT wait STREQUAL "" AND NOT DEFINED "preview_waits:${wait}")
+      set("preview_waits:${wait}" ON)
+      list(APPEND preview_waits "${wait}")
+    endif()
   endif()
 endmacro()
 
@@ -804,75 +909,56 @@ function(_borven_file_target caller)
   set(made_owner "${owner}" PARENT_SCOPE)
 endfunction()
 
-# The rules for made_header from `full` (`tim` as the call names it, with
-# SPLIT its definition's too), held by made_owner (call_owner, or the file
-# form's, _borven_file_target), kept under
-# _borven_header:<header> (its label, its TIM and the call that made it) for
-# the calls after this one. The header's directory is made for a header the
-# call names, as the tool refuses an output in a missing directory; the
-# default one is the current binary directory. A macro, as
-# _borven_header_rule is.
-macro(_borven_add_header_rule)
+# Before the rule for made_header from `tim`, where it needs them: the file
+# form's target (_borven_file_target), in made_owner and made_target; the
+# height's refusal, which stops configuring; the header's directory, for
+# one the call names, as the tool refuses an output in a missing one.
+function(_borven_ready_header_rule caller)
   if(call_owner)
     set(made_owner "${call_owner}")
   else()
     _borven_file_target(${caller})
   endif()
-  set(made_definition "")
-  if(call_split OR call_height_refused)
-    if(call_split)
-      cmake_path(REPLACE_EXTENSION made_header LAST_ONLY .c
-                 OUTPUT_VARIABLE made_definition)
-      if(made_definition STREQUAL made_header)
-        message(FATAL_ERROR "${caller}: the header ${made_header} would be "
-                            "its own definition; give it a name that does "
-                            "not end in .c")
-      endif()
-    endif()
+  if(call_height_refused)
     _borven_vram_height_option("the options for ${tim}"
-                               "${call_header_options}" one_height)
+                               "${call_header_options}" height)
   endif()
-  set_property(GLOBAL PROPERTY "_borven_header:${made_header}"
-               "${made_label}" "${full}" ${call_key})
   if(DEFINED "header_of_${full}")
-    cmake_path(GET made_header PARENT_PATH one_directory)
-    file(MAKE_DIRECTORY "${one_directory}")
+    cmake_path(GET made_header PARENT_PATH header_dir)
+    file(MAKE_DIRECTORY "${header_dir}")
   endif()
-  # Naming the tools' targets in DEPENDS makes a new build of the tool, or a
-  # newly installed one, make the header again as an edited TIM does; the
-  # step holds the same core as the tool, and both are installed together.
-  add_custom_command(
-    OUTPUT "${made_header}"
-    COMMAND borven::quiet ${call_step_options} ${call_header_options}
-            ${call_height} "${full}" "${made_header}" "${made_label}"
-    DEPENDS "${full}" borven::borven borven::quiet
-    COMMENT "Generating ${one_output} from ${tim}"
-    VERBATIM)
-  # Targets of this directory that list it among their sources wait for
-  # its owner (_borven_order_consumers); a second rule for one output in a
-  # directory is CMake's error, so this is the only one.
-  set_property(DIRECTORY PROPERTY "_borven_made:${made_header}"
-               "${made_owner}")
-  if(call_split)
-    set_property(GLOBAL PROPERTY "_borven_header:${made_header}:definition"
-                 "${made_definition}")
-    cmake_path(GET made_definition FILENAME one_definition_name)
-    # The header's step shows the TIM's warnings; each once in a build.
-    _borven_quiet_rule("${made_definition}" "${full}" "${made_label}"
-                       "${one_definition_name}" "${tim}" --no-warnings
-                       ${call_definition_options})
-    set_property(DIRECTORY PROPERTY "_borven_made:${made_definition}"
-                 "${made_owner}")
-  endif()
-  set(made_new ON)
-endmacro()
+  set(made_owner "${made_owner}" PARENT_SCOPE)
+  set(made_target "${made_target}" PARENT_SCOPE)
+endfunction()
 
-# _borven_header_rule for any TIM, with every check and its message: a
-# label to fix or that a library declares, a header that is a device's name
-# or that another rule writes (or this call's own again, in the target
-# form, which asks for the same header of the same TIM again for each
-# target: the one rule, if asked with the same options), a TIM that does
-# not exist yet. Reads and sets what _borven_header_rule does.
+# With SPLIT, the rule for the definition of made_header, made_definition,
+# its .c file beside it, held by made_owner.
+function(_borven_definition_rule caller)
+  cmake_path(REPLACE_EXTENSION made_header LAST_ONLY .c
+             OUTPUT_VARIABLE definition)
+  if(definition STREQUAL made_header)
+    message(FATAL_ERROR "${caller}: the header ${made_header} would be "
+                        "its own definition; give it a name that does "
+                        "not end in .c")
+  endif()
+  set_property(GLOBAL PROPERTY "_borven_header:${made_header}:definition"
+               "${definition}")
+  cmake_path(GET definition FILENAME name)
+  # The header's step shows the TIM's warnings; each once in a build.
+  _borven_quiet_rule("${definition}" "${full}" "${made_label}" "${name}"
+                     "${tim}" --no-warnings ${call_definition_options})
+  set_property(DIRECTORY PROPERTY "_borven_made:${definition}"
+               "${made_owner}")
+  set(made_definition "${definition}" PARENT_SCOPE)
+endfunction()
+
+# In _borven_header_rules, every check of a TIM and its message: a label to
+# fix or that a library declares, a header that is a device's name or that
+# another rule writes (or this call's own again, in the target form, which
+# asks for the same header of the same TIM again for each target: the one
+# rule, if asked with the same options), a TIM that does not exist yet.
+# Sets made_new to whether the call makes the rule, and for a header shared
+# made_owner and made_definition to its maker's.
 function(_borven_header_rule_in_full caller)
   if("${tim}" STREQUAL "")
     message(FATAL_ERROR "${caller}: TIM <file.tim> is required")
@@ -989,10 +1075,8 @@ function(_borven_header_rule_in_full caller)
                             "SPLIT ${made_language}, or one a header of its "
                             "own, such as ${headers_fix}")
       endif()
-      set(made_header "${header}" PARENT_SCOPE)
       set(made_owner "${made_owner}" PARENT_SCOPE)
       set(made_new OFF PARENT_SCOPE)
-      set(made_label "${label}" PARENT_SCOPE)
       set(made_definition "${made_definition}" PARENT_SCOPE)
       return()
     endif()
@@ -1010,16 +1094,7 @@ function(_borven_header_rule_in_full caller)
                         "both write ${header}; ${advice}")
   endif()
 
-  set(made_header "${header}")
-  set(made_label "${label}")
-  set(one_output "${output}")
-  _borven_add_header_rule()
-  set(made_header "${made_header}" PARENT_SCOPE)
-  set(made_owner "${made_owner}" PARENT_SCOPE)
-  set(made_target "${made_target}" PARENT_SCOPE)
   set(made_new ON PARENT_SCOPE)
-  set(made_label "${made_label}" PARENT_SCOPE)
-  set(made_definition "${made_definition}" PARENT_SCOPE)
 endfunction()
 
 # Sets `out_var` to the language that SPLIT names among `args`, a call's
@@ -1419,6 +1494,7 @@ function(borven_clut_header)
                      "${rule_SPLIT}" "${rule_SPLIT_LANGUAGE}" "" "${site}")
   set(call_target "${rule_TARGET}")
   set(call_preview ${preview})
+  set(call_previews OFF)
   cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
              NORMALIZE OUTPUT_VARIABLE full)
   if("LABEL" IN_LIST rule_args)
@@ -1427,7 +1503,14 @@ function(borven_clut_header)
   if("OUTPUT" IN_LIST rule_args)
     set("header_of_${full}" "${rule_OUTPUT}")
   endif()
-  _borven_header_rule()
+  _borven_index_label_names()
+  _borven_name_header()
+  set(given "${tim}")
+  set(tims "${full}")
+  set(labels "${made_label}")
+  set(outputs "${one_output}")
+  set(headers "${made_header}")
+  _borven_header_rules()
   _borven_page_tims("${full}")
   add_custom_target("${made_owner}" DEPENDS "${made_header}"
                     ${made_definition})
@@ -1461,6 +1544,21 @@ function(borven_clut_header)
     set(${arg_OUTPUT_VARIABLE} "${made_header}" PARENT_SCOPE)
   endif()
 endfunction()
+
+# In borven_target_clut_headers, for a header that another call made: its
+# owner, which holds the rule, is waited for, and its definition, if it made
+# one, is compiled for this call's target too. A macro, as it sets the
+# call's own variables.
+macro(_borven_share_header)
+  set_property(GLOBAL APPEND PROPERTY "${lists}:shared" "${made_header}"
+               ${made_definition})
+  set_property(GLOBAL APPEND PROPERTY "${lists}:definitions"
+               ${made_definition})
+  if(NOT DEFINED "waits:${made_owner}")
+    set("waits:${made_owner}" ON)
+    list(APPEND waits "${made_owner}")
+  endif()
+endmacro()
 
 # In borven_target_clut_headers: `tim`, as the call names it, takes the next
 # place among the call's TIMs unless it has one: `full`, its full path, goes
@@ -1530,42 +1628,97 @@ function(borven_target_clut_headers target scope)
   # What grows with the TIMs is gathered in GLOBAL properties of this call,
   # which take an append at a time (a list variable is copied whole by each).
   set(lists "_borven_lists:${holder}")
-  # TIMS take the label made from the name and the header <stem>.h, LABELS
-  # and HEADERS what they pair with the TIM, which each of them hands over
-  # as TIMS does; of two pairs for one TIM the later wins. Each TIM is kept
-  # once, by its full path, its label and header in label_of_<path> and
-  # header_of_<path>: a call of thousands of TIMs looks each one up, it
-  # searches no list.
-  foreach(tim IN LISTS arg_TIMS)
-    _borven_take_tim()
-  endforeach()
-  foreach(keyword IN ITEMS LABELS HEADERS)
-    set(tim "")
-    set(pair_tim ON)
-    foreach(value IN LISTS arg_${keyword})
-      # The words alternate: a TIM, then its label or header.
-      if(pair_tim)
-        set(tim "${value}")
-        set(pair_tim OFF)
-        continue()
+  set(preview OFF)
+  if(arg_PREVIEW OR BORVEN_PREVIEW)
+    set(preview ON)
+  endif()
+  # The common call names TIMS alone, each once, by a plain path (relative,
+  # or absolute, with no . or .. in it) whose name makes a plain label and
+  # no device's header: its TIMs' full paths, labels and headers are made
+  # for all of them at once, a list command each.
+  set(batch OFF)
+  if(NOT arg_LABELS AND NOT arg_HEADERS AND NOT preview)
+    set(name "[A-Za-z][A-Za-z0-9]*([-_][A-Za-z0-9]+)*\\.[A-Za-z0-9]+$")
+    set(directory "[^/\\\\.:][^/\\\\:]*/")
+    set(odd "${arg_TIMS}")
+    list(FILTER odd EXCLUDE REGEX "^(${directory})*${name}")
+    if(odd STREQUAL "")
+      list(TRANSFORM arg_TIMS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/"
+           OUTPUT_VARIABLE tims)
+      set(batch ON)
+    else()
+      set(odd "${arg_TIMS}")
+      list(FILTER odd EXCLUDE REGEX "^(/|[A-Za-z]:/)(${directory})*${name}")
+      if(odd STREQUAL "")
+        set(tims "${arg_TIMS}")
+        set(batch ON)
       endif()
-      set(pair_tim ON)
-      if(keyword STREQUAL "LABELS")
-        set(values label)
-        if(value STREQUAL "")
-          message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty "
-                              "label; give a C identifier")
-        endif()
-      else()
-        set(values header)
-        _borven_check_given_header("${tim}" "${value}")
-      endif()
+    endif()
+  endif()
+  if(batch)
+    list(TRANSFORM arg_TIMS REPLACE "^(.*/)?([^/]*)\\.[^./]+$" "\\2"
+         OUTPUT_VARIABLE stems)
+    list(TRANSFORM stems APPEND ".h" OUTPUT_VARIABLE outputs)
+    set(unique "${tims}")
+    list(REMOVE_DUPLICATES unique)
+    set(devices "${outputs}")
+    get_property(hint GLOBAL PROPERTY _borven_device_hint)
+    list(FILTER devices INCLUDE REGEX "${hint}")
+    # No label a library declares: none of them is among the names.
+    list(TRANSFORM stems REPLACE "-" "_" OUTPUT_VARIABLE labels)
+    _borven_all_label_names(names)
+    list(LENGTH names count)
+    list(REMOVE_ITEM names ${labels})
+    list(LENGTH names left)
+    if(NOT unique STREQUAL tims OR NOT devices STREQUAL ""
+       OR NOT count EQUAL left)
+      set(batch OFF)
+    endif()
+  endif()
+  if(batch)
+    set(given "${arg_TIMS}")
+    list(TRANSFORM outputs PREPEND "${CMAKE_CURRENT_BINARY_DIR}/"
+         OUTPUT_VARIABLE headers)
+  else()
+    # TIMS take the label made from the name and the header <stem>.h, LABELS
+    # and HEADERS what they pair with the TIM, which each of them hands over
+    # as TIMS does; of two pairs for one TIM the later wins. Each TIM is kept
+    # once, by its full path, its label and header in label_of_<path> and
+    # header_of_<path>: a call of thousands of TIMs looks each one up, it
+    # searches no list.
+    foreach(tim IN LISTS arg_TIMS)
       _borven_take_tim()
-      set("${values}_of_${full}" "${value}")
     endforeach()
-  endforeach()
-  get_property(given GLOBAL PROPERTY "${lists}:given")
-  get_property(tims GLOBAL PROPERTY "${lists}:tims")
+    foreach(keyword IN ITEMS LABELS HEADERS)
+      set(tim "")
+      set(pair_tim ON)
+      foreach(value IN LISTS arg_${keyword})
+        # The words alternate: a TIM, then its label or header.
+        if(pair_tim)
+          set(tim "${value}")
+          set(pair_tim OFF)
+          continue()
+        endif()
+        set(pair_tim ON)
+        if(keyword STREQUAL "LABELS")
+          set(values label)
+          if(value STREQUAL "")
+            message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty "
+                                "label; give a C identifier")
+          endif()
+        else()
+          set(values header)
+          _borven_check_given_header("${tim}" "${value}")
+        endif()
+        _borven_take_tim()
+        set("${values}_of_${full}" "${value}")
+      endforeach()
+    endforeach()
+    foreach(name IN ITEMS given tims)
+      get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
+      set_property(GLOBAL PROPERTY "${lists}:${name}")
+    endforeach()
+  endif()
 
   set(first "")
   if(NOT "${given}" STREQUAL "")
@@ -1576,10 +1729,8 @@ function(borven_target_clut_headers target scope)
   string(LENGTH "borven_${safe}_headers" length)
   string(SUBSTRING "${holder}" ${length} -1 suffix)
   set(objects "borven_${safe}_definitions${suffix}")
-  set(preview OFF)
   set(header_holder "${holder}")
-  if(arg_PREVIEW OR BORVEN_PREVIEW)
-    set(preview ON)
+  if(preview)
     _borven_free_name("${holder}_headers_only" header_holder)
   endif()
   set(options "${BORVEN_OPTIONS}")
@@ -1603,38 +1754,23 @@ function(borven_target_clut_headers target scope)
   set(header_dirs "${CMAKE_CURRENT_BINARY_DIR}")
   set(waits "")
   set(preview_waits "")
-  foreach(tim full IN ZIP_LISTS given tims)
-    _borven_header_rule()
-    if(preview)
-      _borven_preview_rule(${caller} "${made_header}" "${full}" "${tim}"
-                           "${made_label}" ${call_strict} "${holder}" svg
-                           wait)
-      set_property(GLOBAL APPEND PROPERTY "${lists}:previews" ${svg})
-      # The targets waited for are few, each kept once.
-      if(NOT wait STREQUAL "" AND NOT DEFINED "preview_waits:${wait}")
-        set("preview_waits:${wait}" ON)
-        list(APPEND preview_waits "${wait}")
-      endif()
-    endif()
-    set_property(GLOBAL APPEND PROPERTY "${lists}:headers" "${made_header}")
-    set_property(GLOBAL APPEND PROPERTY "${lists}:labels" "${made_label}")
-    if(NOT made_new)
-      # Another call's rule: its owner holds it, and its definition, if it
-      # made one, is compiled for this target too.
-      set_property(GLOBAL APPEND PROPERTY "${lists}:shared" "${made_header}"
-                   ${made_definition})
-      set_property(GLOBAL APPEND PROPERTY "${lists}:definitions"
-                   ${made_definition})
-      if(NOT DEFINED "waits:${made_owner}")
-        set("waits:${made_owner}" ON)
-        list(APPEND waits "${made_owner}")
-      endif()
-    elseif(call_split)
-      set_property(GLOBAL APPEND PROPERTY "${lists}:definitions"
-                   "${made_definition}")
-    endif()
-  endforeach()
-  foreach(name IN ITEMS previews headers labels tims given definitions shared)
+  if(NOT batch)
+    _borven_index_label_names()
+    foreach(tim full IN ZIP_LISTS given tims)
+      _borven_name_header()
+      set_property(GLOBAL APPEND PROPERTY "${lists}:labels" "${made_label}")
+      set_property(GLOBAL APPEND PROPERTY "${lists}:outputs" "${one_output}")
+      set_property(GLOBAL APPEND PROPERTY "${lists}:headers" "${made_header}")
+    endforeach()
+    foreach(name IN ITEMS labels outputs headers)
+      get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
+      set_property(GLOBAL PROPERTY "${lists}:${name}")
+    endforeach()
+  endif()
+  set(call_previews ${preview})
+  set(made_owner "${header_holder}")
+  _borven_header_rules()
+  foreach(name IN ITEMS previews definitions shared)
     get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
     set_property(GLOBAL PROPERTY "${lists}:${name}")
   endforeach()
@@ -1685,47 +1821,74 @@ function(_borven_attach target scope site holder headers header_dirs
   if(real)
     set(target "${real}")
   endif()
-  set(known "")
-  foreach(label tim given IN ZIP_LISTS labels tims given_tims)
-    # Two arrays of one name would meet only when the target is linked. The
-    # TIM that took a label is kept in a property of the target named after
-    # the label, across the calls for it in any directory.
-    get_property(other TARGET "${target}" PROPERTY "_borven_label:${label}")
-    if(NOT "${other}" STREQUAL "")
-      if(NOT other STREQUAL tim)
-        # A label from the path the call gives, which no TIM of the target
-        # has yet.
-        cmake_path(REMOVE_EXTENSION given LAST_ONLY OUTPUT_VARIABLE name)
-        _borven_check_label("${name}" "${label}" problem declared free)
-        set(base "${free}")
-        set(n 1)
-        while(TRUE)
-          get_property(taken TARGET "${target}" PROPERTY
-                       "_borven_label:${free}")
-          if("${taken}" STREQUAL "")
-            break()
-          endif()
-          math(EXPR n "${n} + 1")
-          set(free "${base}_${n}")
-        endwhile()
-        _borven_cmake_argument("${given}" given)
-        message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
-                            "${target} the label ${label}; rename one, or "
-                            "give one a label of its own, such as LABELS "
-                            "${given} ${free}")
-      endif()
-      # The target has it from an earlier call.
-      list(APPEND known "${tim}")
-      continue()
-    endif()
-    set_property(TARGET "${target}" PROPERTY "_borven_label:${label}" "${tim}")
-  endforeach()
-  # Read back only at generate time, by borven_vram_check's TARGETS. The
-  # call's TIMs are each named once.
-  set(new_tims "${tims}")
-  if(known)
-    list(REMOVE_ITEM new_tims ${known})
+  # Two arrays of one name would meet only when the target is linked. The
+  # TIM that took a label is kept in a property of the target named after
+  # the label, across the calls for it in any directory; the first call for
+  # a target, whose labels all differ, needs no look, and its labels wait as
+  # two lists until another call for the target comes.
+  get_property(pending_labels TARGET "${target}" PROPERTY
+               _borven_pending_labels)
+  get_property(indexed TARGET "${target}" PROPERTY _borven_labels_indexed)
+  set(unique "")
+  if(NOT indexed AND "${pending_labels}" STREQUAL "")
+    set(unique "${labels}")
+    list(REMOVE_DUPLICATES unique)
   endif()
+  set(new_tims "${tims}")
+  if(NOT unique STREQUAL "" AND unique STREQUAL labels)
+    set_property(TARGET "${target}" PROPERTY _borven_pending_labels
+                 "${labels}")
+    set_property(TARGET "${target}" PROPERTY _borven_pending_tims "${tims}")
+  else()
+    if(NOT indexed)
+      get_property(pending_tims TARGET "${target}" PROPERTY
+                   _borven_pending_tims)
+      foreach(label tim IN ZIP_LISTS pending_labels pending_tims)
+        set_property(TARGET "${target}" PROPERTY "_borven_label:${label}"
+                     "${tim}")
+      endforeach()
+      set_property(TARGET "${target}" PROPERTY _borven_labels_indexed ON)
+    endif()
+    set(known "")
+    foreach(label tim given IN ZIP_LISTS labels tims given_tims)
+      get_property(other TARGET "${target}" PROPERTY "_borven_label:${label}")
+      if(NOT "${other}" STREQUAL "")
+        if(NOT other STREQUAL tim)
+          # A label from the path the call gives, which no TIM of the target
+          # has yet.
+          cmake_path(REMOVE_EXTENSION given LAST_ONLY OUTPUT_VARIABLE name)
+          _borven_check_label("${name}" "${label}" problem declared free)
+          set(base "${free}")
+          set(n 1)
+          while(TRUE)
+            get_property(taken TARGET "${target}" PROPERTY
+                         "_borven_label:${free}")
+            if("${taken}" STREQUAL "")
+              break()
+            endif()
+            math(EXPR n "${n} + 1")
+            set(free "${base}_${n}")
+          endwhile()
+          _borven_cmake_argument("${given}" given)
+          message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
+                              "${target} the label ${label}; rename one, or "
+                              "give one a label of its own, such as LABELS "
+                              "${given} ${free}")
+        endif()
+        # The target has it from an earlier call.
+        list(APPEND known "${tim}")
+        continue()
+      endif()
+      set_property(TARGET "${target}" PROPERTY "_borven_label:${label}"
+                   "${tim}")
+    endforeach()
+    # The call's TIMs are each named once; a TIM the target has already
+    # is not named again.
+    if(known)
+      list(REMOVE_ITEM new_tims ${known})
+    endif()
+  endif()
+  # Read back only at generate time, by borven_vram_check's TARGETS.
   set_property(TARGET "${target}" APPEND PROPERTY _borven_tims ${new_tims})
 
   add_dependencies("${target}" "${holder}")
