@@ -446,7 +446,9 @@ function(_borven_index_calls command file key)
     if(open)
       string(FIND "${text}" ")" close)
       string(SUBSTRING "${text}" 0 ${close} piece)
-      _borven_unescape_line("${piece}" piece)
+      if(piece MATCHES "%")
+        _borven_unescape_line("${piece}" piece)
+      endif()
       foreach(call IN LISTS open)
         set_property(GLOBAL APPEND_STRING PROPERTY "${key}:${call}:arguments"
                      "${piece}")
@@ -463,7 +465,9 @@ function(_borven_index_calls command file key)
       list(APPEND open ${count})
     endif()
     string(SUBSTRING "${arguments}" 0 ${close} arguments)
-    _borven_unescape_line("${arguments}" arguments)
+    if(arguments MATCHES "%")
+      _borven_unescape_line("${arguments}" arguments)
+    endif()
     set_property(GLOBAL PROPERTY "${key}:${count}:line" ${line})
     set_property(GLOBAL PROPERTY "${key}:${count}:arguments" "${arguments}")
     string(REGEX MATCHALL "\n" newlines "${text}")
@@ -501,10 +505,22 @@ function(_borven_call_site command tim_name out_var)
   endif()
   get_property(last GLOBAL PROPERTY "_borven_site:${file}")
   # The line found last only moves on, so the calls up to it are passed
-  # once, and the one after it is nearly always the call being made.
+  # once, and the one after it is nearly always the call being made: when
+  # it names the TIM, it is the one, and the next call starts after it.
   get_property(next GLOBAL PROPERTY "${key}:next")
   if("${next}" STREQUAL "")
     set(next 0)
+  endif()
+  get_property(line GLOBAL PROPERTY "${key}:${next}:line")
+  get_property(arguments GLOBAL PROPERTY "${key}:${next}:arguments")
+  string(FIND "${arguments}" "${tim_name}" named_at)
+  if(next LESS count AND NOT named_at EQUAL -1
+     AND ("${last}" STREQUAL "" OR line GREATER last))
+    math(EXPR next "${next} + 1")
+    set_property(GLOBAL PROPERTY "${key}:next" ${next})
+    set_property(GLOBAL PROPERTY "_borven_site:${file}" ${line})
+    set(${out_var} "${file}:${line}" PARENT_SCOPE)
+    return()
   endif()
   if(NOT "${last}" STREQUAL "")
     while(next LESS count)
@@ -730,8 +746,12 @@ macro(_borven_rule_setup caller tim empty whence options split language owner
     list(JOIN call_shown_options " " call_shown_options)
   endif()
   _borven_step_options(call_step_options)
-  _borven_vram_height("the options" "${call_header_options}" call_height
-                      call_height_refused)
+  set(call_height "")
+  set(call_height_refused "")
+  if(NOT "${BORVEN_VRAM_HEIGHT}" STREQUAL "")
+    _borven_vram_height("the options" "${call_header_options}" call_height
+                        call_height_refused)
+  endif()
   get_property(call_device_hint GLOBAL PROPERTY _borven_device_hint)
   set(call_site "${site}")
   get_property(call_key GLOBAL PROPERTY _borven_rule_calls)
@@ -1251,13 +1271,13 @@ function(_borven_page_defer)
   endif()
 endfunction()
 
-# Puts the TIMs given, full paths, on the build's page, after
+# Puts the list `tims`, full paths, on the build's page, after
 # _borven_page_defer. What grows with the build is gathered in properties,
 # an append a call, and read once, when a TIM that several calls name is
 # kept once.
-function(_borven_page_tims)
-  set_property(GLOBAL APPEND PROPERTY _borven_page_tims ${ARGN})
-  set_property(DIRECTORY APPEND PROPERTY _borven_page_tims ${ARGN})
+function(_borven_page_tims tims)
+  set_property(GLOBAL APPEND PROPERTY _borven_page_tims ${tims})
+  set_property(DIRECTORY APPEND PROPERTY _borven_page_tims ${tims})
 endfunction()
 
 # `target`, a helper's custom target of the current directory whose rules
@@ -1593,7 +1613,11 @@ function(borven_target_clut_headers target scope)
   cmake_parse_arguments(PARSE_ARGV 2 arg "SPLIT;PREVIEW" ""
                         "TIMS;LABELS;HEADERS;OPTIONS")
   # The word after SPLIT, an option, is left unparsed.
-  _borven_split_language(language language_at ${ARGN})
+  set(language "")
+  set(language_at -1)
+  if(arg_SPLIT)
+    _borven_split_language(language language_at ${ARGN})
+  endif()
   if(NOT language_at EQUAL -1)
     list(GET ARGN ${language_at} word)
     list(FIND arg_UNPARSED_ARGUMENTS "${word}" at)
@@ -1774,7 +1798,7 @@ function(borven_target_clut_headers target scope)
     get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
     set_property(GLOBAL PROPERTY "${lists}:${name}")
   endforeach()
-  _borven_page_tims(${tims})
+  _borven_page_tims("${tims}")
   # This call's rules: the headers and definitions that no other call made.
   set(outputs ${headers} ${definitions})
   if(shared)
@@ -1800,18 +1824,25 @@ function(borven_target_clut_headers target scope)
 
   # What needs the target waits for the end of the top directory, so that
   # the target may be defined anywhere, before or after this call; the
-  # values are this call's.
+  # values are this call's, the lists in properties under `lists` rather
+  # than in the deferred call's text, which would be parsed again whole.
+  foreach(name IN ITEMS headers definitions labels tims given)
+    set_property(GLOBAL PROPERTY "${lists}:${name}" "${${name}}")
+  endforeach()
   cmake_language(EVAL CODE "
     cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
       CALL _borven_attach [[${target}]] [[${scope}]] [[${site}]]
-           [[${holder}]] [[${headers}]] [[${header_dirs}]]
-           [[${definitions}]] [[${language}]] [[${call_include_first}]]
-           [[${objects}]] [[${labels}]] [[${tims}]] [[${given}]])")
+           [[${holder}]] [[${header_dirs}]] [[${language}]]
+           [[${call_include_first}]] [[${objects}]] [[${lists}]])")
 endfunction()
 
 # The part of a borven_target_clut_headers call that needs its target.
-function(_borven_attach target scope site holder headers header_dirs
-         definitions language include_first objects labels tims given_tims)
+function(_borven_attach target scope site holder header_dirs language
+         include_first objects lists)
+  foreach(name IN ITEMS headers definitions labels tims given)
+    get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
+    set_property(GLOBAL PROPERTY "${lists}:${name}")
+  endforeach()
   set(caller borven_target_clut_headers)
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "${caller}: ${target} is not a target (the call at "
@@ -1850,13 +1881,14 @@ function(_borven_attach target scope site holder headers header_dirs
       set_property(TARGET "${target}" PROPERTY _borven_labels_indexed ON)
     endif()
     set(known "")
-    foreach(label tim given IN ZIP_LISTS labels tims given_tims)
+    foreach(label tim given_tim IN ZIP_LISTS labels tims given)
       get_property(other TARGET "${target}" PROPERTY "_borven_label:${label}")
       if(NOT "${other}" STREQUAL "")
         if(NOT other STREQUAL tim)
           # A label from the path the call gives, which no TIM of the target
           # has yet.
-          cmake_path(REMOVE_EXTENSION given LAST_ONLY OUTPUT_VARIABLE name)
+          cmake_path(REMOVE_EXTENSION given_tim LAST_ONLY
+                     OUTPUT_VARIABLE name)
           _borven_check_label("${name}" "${label}" problem declared free)
           set(base "${free}")
           set(n 1)
@@ -1869,11 +1901,11 @@ function(_borven_attach target scope site holder headers header_dirs
             math(EXPR n "${n} + 1")
             set(free "${base}_${n}")
           endwhile()
-          _borven_cmake_argument("${given}" given)
+          _borven_cmake_argument("${given_tim}" given_tim)
           message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
                               "${target} the label ${label}; rename one, or "
                               "give one a label of its own, such as LABELS "
-                              "${given} ${free}")
+                              "${given_tim} ${free}")
         endif()
         # The target has it from an earlier call.
         list(APPEND known "${tim}")

@@ -201,7 +201,7 @@ function(borven_vram_check name)
   endforeach()
   set_property(GLOBAL APPEND_STRING PROPERTY _borven_page_sets "${page_set}\n")
   _borven_page_defer()
-  _borven_page_tims(${tims})
+  _borven_page_tims("${tims}")
 
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.stamp")
   add_custom_command(
