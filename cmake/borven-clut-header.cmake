@@ -671,12 +671,14 @@ set_property(GLOBAL PROPERTY _borven_rule_calls 0)
 #                 message refusing it, or "": the first rule made stops
 #                 configuring with it, naming its TIM
 #   call_device_hint    the _borven_device_hint pattern
-# `tim` (empty when the call has no TIM) and `empty` (OUTPUT or TARGET when
-# given empty) are checked first; `options` are those of `whence`, OPTIONS
-# or BORVEN_OPTIONS. A macro, as it sets so many of the caller's variables.
-macro(_borven_rule_setup caller tim empty whence options split language owner
-      site)
-  if("${tim}" STREQUAL "")
+# It reads the caller's `named` (empty when the call has an empty TIM) and
+# `empty` (OUTPUT or TARGET when given empty), checked first; `options`,
+# those of `whence` (OPTIONS or BORVEN_OPTIONS); `split` and `language`;
+# `owner` and `site`. A macro, as it sets so many of the caller's
+# variables; one without parameters, as a macro's are replaced in its text,
+# where a value's \ or ${ would be read again.
+macro(_borven_rule_setup)
+  if("${named}" STREQUAL "")
     message(FATAL_ERROR "${caller}: TIM <file.tim> is required")
   endif()
   if(NOT "${empty}" STREQUAL "")
@@ -1510,8 +1512,11 @@ function(borven_clut_header)
   set(tim "${rule_TIM}")
   cmake_path(GET tim FILENAME tim_name)
   _borven_call_site(${caller} "${tim_name}" site)
-  _borven_rule_setup(${caller} "${tim}" "${empty}" ${whence} "${options}"
-                     "${rule_SPLIT}" "${rule_SPLIT_LANGUAGE}" "" "${site}")
+  set(named "${tim}")
+  set(split "${rule_SPLIT}")
+  set(language "${rule_SPLIT_LANGUAGE}")
+  set(owner "")
+  _borven_rule_setup()
   set(call_target "${rule_TARGET}")
   set(call_preview ${preview})
   set(call_previews OFF)
@@ -1769,9 +1774,10 @@ function(borven_target_clut_headers target scope)
   if("" IN_LIST arg_TIMS OR "" IN_LIST arg_LABELS OR "" IN_LIST arg_HEADERS)
     set(named "")
   endif()
-  _borven_rule_setup(${caller} "${named}" "" ${whence} "${options}"
-                     "${arg_SPLIT}" "${language}" "${header_holder}"
-                     "${site}")
+  set(empty "")
+  set(split "${arg_SPLIT}")
+  set(owner "${header_holder}")
+  _borven_rule_setup()
 
   # Every header lies below it, by default or as HEADERS names it: a game
   # includes "l1/tiles.h", never a tiles.h that search order picks.
