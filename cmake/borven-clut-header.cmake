@@ -280,10 +280,10 @@ function(_borven_cmake_argument value out_var)
   endif()
 endfunction()
 
-# Sets `out_var` to the lists of _borven_label_names that hold `name`. The
-# lists are made once a configure and kept as a GLOBAL property per name, so
-# a label of a build of thousands is looked up, not searched for.
-function(_borven_label_name_lists name out_var)
+# Keeps the lists of _borven_label_names that hold a name as the GLOBAL
+# property _borven_label_name:<name>, made once a configure, so a label of a
+# build of thousands is looked up, not searched for.
+function(_borven_index_label_names)
   get_property(indexed GLOBAL PROPERTY _borven_label_names_indexed)
   if(NOT indexed)
     _borven_label_names()
@@ -295,6 +295,25 @@ function(_borven_label_name_lists name out_var)
     endforeach()
     set_property(GLOBAL PROPERTY _borven_label_names_indexed ON)
   endif()
+endfunction()
+
+# Sets `out_var` to every name of _borven_label_names, one list made once a
+# configure: a call's labels are looked for among them at once.
+function(_borven_all_label_names out_var)
+  get_property(all GLOBAL PROPERTY _borven_label_names_all)
+  if("${all}" STREQUAL "")
+    _borven_label_names()
+    foreach(names IN LISTS label_name_lists)
+      list(APPEND all ${${names}})
+    endforeach()
+    set_property(GLOBAL PROPERTY _borven_label_names_all "${all}")
+  endif()
+  set(${out_var} "${all}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to the lists of _borven_label_names that hold `name`.
+function(_borven_label_name_lists name out_var)
+  _borven_index_label_names()
   get_property(lists GLOBAL PROPERTY "_borven_label_name:${name}")
   set(${out_var} "${lists}" PARENT_SCOPE)
 endfunction()
@@ -387,7 +406,7 @@ function(_borven_headers_fix given label out_var)
     endif()
     cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY
                "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE OUTPUT_VARIABLE full)
-    get_property(taken GLOBAL PROPERTY "_borven_header:${full}:tim")
+    get_property(taken GLOBAL PROPERTY "_borven_header:${full}")
     if(NOT taken)
       break()
     endif()
@@ -404,46 +423,57 @@ endfunction()
 # call reads or searches the file again.
 function(_borven_index_calls command file key)
   file(READ "${file}" text)
-  # The file as a list of its lines: what a list reads as a separator, a
-  # bracket or an escape is written another way first, % too, so that each
-  # line comes back exactly.
+  # The file as a list of pieces, each from a line that opens a call to the
+  # next such line: what a list reads as a separator, a bracket or an
+  # escape is written another way first, % too, so that each piece comes
+  # back exactly, and %c marks each call. The \n put first lets the first
+  # line open a call as the others do, and counts for the first line.
   string(REPLACE "%" "%p" text "${text}")
   string(REPLACE "\\" "%b" text "${text}")
   string(REPLACE "[" "%l" text "${text}")
   string(REPLACE "]" "%r" text "${text}")
   string(REPLACE ";" "%s" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
+  string(REGEX REPLACE "\n([ \t]*${command}[ \t]*\\()" "\n%c\\1" text
+         "\n${text}")
+  string(REPLACE "%c" ";" pieces "${text}")
+  list(POP_FRONT pieces text)
+  string(REGEX MATCHALL "\n" newlines "${text}")
+  list(LENGTH newlines line)
   set(count 0)
-  set(line 0)
   # The calls whose ")" is still to come: the first one closes them all.
   set(open "")
-  foreach(text IN LISTS lines)
-    math(EXPR line "${line} + 1")
-    string(FIND "${text}" ")" close)
+  foreach(text IN LISTS pieces)
     if(open)
+      string(FIND "${text}" ")" close)
       string(SUBSTRING "${text}" 0 ${close} piece)
-      _borven_unescape_line("${piece}" piece)
+      if(piece MATCHES "%")
+        _borven_unescape_line("${piece}" piece)
+      endif()
       foreach(call IN LISTS open)
         set_property(GLOBAL APPEND_STRING PROPERTY "${key}:${call}:arguments"
-                     "\n${piece}")
+                     "${piece}")
       endforeach()
       if(NOT close EQUAL -1)
         set(open "")
       endif()
     endif()
-    if(text MATCHES "^[ \t]*${command}[ \t]*\\(")
-      string(LENGTH "${CMAKE_MATCH_0}" length)
-      string(SUBSTRING "${text}" ${length} -1 arguments)
-      string(FIND "${arguments}" ")" close)
-      if(close EQUAL -1)
-        list(APPEND open ${count})
-      endif()
-      string(SUBSTRING "${arguments}" 0 ${close} arguments)
-      _borven_unescape_line("${arguments}" arguments)
-      set_property(GLOBAL PROPERTY "${key}:${count}:line" ${line})
-      set_property(GLOBAL PROPERTY "${key}:${count}:arguments" "${arguments}")
-      math(EXPR count "${count} + 1")
+    string(FIND "${text}" "(" start)
+    math(EXPR start "${start} + 1")
+    string(SUBSTRING "${text}" ${start} -1 arguments)
+    string(FIND "${arguments}" ")" close)
+    if(close EQUAL -1)
+      list(APPEND open ${count})
     endif()
+    string(SUBSTRING "${arguments}" 0 ${close} arguments)
+    if(arguments MATCHES "%")
+      _borven_unescape_line("${arguments}" arguments)
+    endif()
+    set_property(GLOBAL PROPERTY "${key}:${count}:line" ${line})
+    set_property(GLOBAL PROPERTY "${key}:${count}:arguments" "${arguments}")
+    string(REGEX MATCHALL "\n" newlines "${text}")
+    list(LENGTH newlines lines)
+    math(EXPR line "${line} + ${lines}")
+    math(EXPR count "${count} + 1")
   endforeach()
   set_property(GLOBAL PROPERTY "${key}" ${count})
 endfunction()
@@ -475,10 +505,22 @@ function(_borven_call_site command tim_name out_var)
   endif()
   get_property(last GLOBAL PROPERTY "_borven_site:${file}")
   # The line found last only moves on, so the calls up to it are passed
-  # once, and the one after it is nearly always the call being made.
+  # once, and the one after it is nearly always the call being made: when
+  # it names the TIM, it is the one, and the next call starts after it.
   get_property(next GLOBAL PROPERTY "${key}:next")
   if("${next}" STREQUAL "")
     set(next 0)
+  endif()
+  get_property(line GLOBAL PROPERTY "${key}:${next}:line")
+  get_property(arguments GLOBAL PROPERTY "${key}:${next}:arguments")
+  string(FIND "${arguments}" "${tim_name}" named_at)
+  if(next LESS count AND NOT named_at EQUAL -1
+     AND ("${last}" STREQUAL "" OR line GREATER last))
+    math(EXPR next "${next} + 1")
+    set_property(GLOBAL PROPERTY "${key}:next" ${next})
+    set_property(GLOBAL PROPERTY "_borven_site:${file}" ${line})
+    set(${out_var} "${file}:${line}" PARENT_SCOPE)
+    return()
   endif()
   if(NOT "${last}" STREQUAL "")
     while(next LESS count)
@@ -551,6 +593,18 @@ function(_borven_device_of name out_var)
   endif()
 endfunction()
 
+# A pattern that every path matches whose file name _borven_device_of
+# takes for a device, and next to no other: a look that needs no command of
+# its own, taken before the whole one (tests/device_names.cmake holds it to
+# the tool's table).
+set_property(GLOBAL PROPERTY _borven_device_hint
+  "(^|[/\\\\])([Cc][Oo][Nn]|[Pp][Rr][Nn]|[Aa][Uu][Xx]|[Nn][Uu][Ll]|")
+set_property(GLOBAL APPEND_STRING PROPERTY _borven_device_hint
+  "([Cc][Oo][Mm]|[Ll][Pp][Tt])([0-9]|¹|²|³)|")
+set_property(GLOBAL APPEND_STRING PROPERTY _borven_device_hint
+  "[Cc][Oo][Nn]([Ii][Nn]|[Oo][Uu][Tt])[$])")
+set_property(GLOBAL APPEND_STRING PROPERTY _borven_device_hint " *([.:][^/]*)?$")
+
 # Stops configuring on a Windows host, and warns on the others (the project
 # may be built on Windows too), when `header` (`shown` as the call names it)
 # takes a reserved device name: the quiet step refuses every device. Its
@@ -593,117 +647,358 @@ function(_borven_check_options caller whence options)
   endif()
 endfunction()
 
-# The rule for one header, shared by both functions (`caller` names the one
-# the user called in messages, `SITE` its file and line). Sets
-# `<out>_header` to the header's full path, `<out>_owner` to the custom
-# target that holds its rule (OWNER, or one named as borven_clut_header
-# names it, or with PREVIEW that name's <name>_headers_only), `<out>_target`
-# to the call's own custom target (OWNER, or that name), `<out>_new` to
-# whether this call made the rule, so that the caller makes that target hold
-# it; `<out>_label`, `<out>_tim` and `<out>_strict` (whether --strict is
-# among the options) to what it was made with, and with SPLIT
-# `<out>_definition` to the .c file, compiled in the language that
-# SPLIT_LANGUAGE names (C or CXX), and `<out>_include_first` to whether a
-# C++ compile of it must see the header first.
-function(_borven_header_rule caller out)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "REUSE;SPLIT;PREVIEW"
-                        "OUTPUT;TIM;LABEL;TARGET;OWNER;SITE;SPLIT_LANGUAGE"
-                        "OPTIONS")
-  # An empty value given (LABEL "") is not one left out: only the latter
-  # gets the default.
-  set(given "")
-  foreach(i RANGE 2 ${ARGC})
-    if(i LESS ARGC AND "${ARGV${i}}" MATCHES "^(OUTPUT|TIM|LABEL|TARGET|OPTIONS)$")
-      list(APPEND given "${ARGV${i}}")
-    endif()
-  endforeach()
-  if("${arg_TIM}" STREQUAL "")
+# The helpers' calls so far; the next call's key is one more.
+set_property(GLOBAL PROPERTY _borven_rule_calls 0)
+
+# What every header rule of one call shares, whatever its TIM, worked out
+# once a call (a call of thousands of TIMs would ask the same of each) and
+# set in the caller's scope, in call_ variables:
+#   call_key      the call's among the build's: _borven_rule:<key>: keeps
+#                 its options as shown, site, owner and language, for a later
+#                 call that asks for one of its headers
+#   call_owner    `owner`, the custom target that holds the call's rules, or
+#                 "" in the file form, whose target follows the label
+#   call_split, call_language  `split`, and the language it names (C, CXX)
+#   call_site     `site`, the call's file and line
+#   call_strict   whether --strict is among the options
+#   call_header_options, call_definition_options, call_shown_options
+#                 borven's options for the header and for its definition,
+#                 and the header's as messages show them
+#   call_include_first  whether a C++ compile of the definition must see the
+#                 header first
+#   call_step_options   the quiet step's own options
+#   call_height   BORVEN_VRAM_HEIGHT's option; call_height_refused the
+#                 message refusing it, or "": the first rule made stops
+#                 configuring with it, naming its TIM
+#   call_device_hint    the _borven_device_hint pattern
+# It reads the caller's `named` (empty when the call has an empty TIM) and
+# `empty` (OUTPUT or TARGET when given empty), checked first; `options`,
+# those of `whence` (OPTIONS or BORVEN_OPTIONS); `split` and `language`;
+# `owner` and `site`. A macro, as it sets so many of the caller's
+# variables; one without parameters, as a macro's are replaced in its text,
+# where a value's \ or ${ would be read again.
+macro(_borven_rule_setup)
+  if("${named}" STREQUAL "")
     message(FATAL_ERROR "${caller}: TIM <file.tim> is required")
   endif()
-  foreach(keyword IN ITEMS OUTPUT TARGET)
-    if("${keyword}" IN_LIST given AND "${arg_${keyword}}" STREQUAL "")
-      message(FATAL_ERROR "${caller}: ${keyword} is empty; give a name or "
-                          "leave ${keyword} out")
+  if(NOT "${empty}" STREQUAL "")
+    message(FATAL_ERROR "${caller}: ${empty} is empty; give a name or "
+                        "leave ${empty} out")
+  endif()
+  if(NOT TARGET borven::borven OR NOT TARGET borven::quiet)
+    foreach(call_tool IN ITEMS borven quiet)
+      if(NOT TARGET borven::${call_tool})
+        message(FATAL_ERROR "${caller}: the target borven::${call_tool} is "
+                            "missing; find_package(borven) or add the source "
+                            "tree")
+      endif()
+    endforeach()
+  endif()
+  set(call_options "${options}")
+  set(call_split "${split}")
+  set(call_language "${language}")
+  set(call_owner "${owner}")
+  set(call_strict OFF)
+  set(call_definition_options "${call_options}")
+  set(call_header_options "${call_options}")
+  set(call_include_first OFF)
+  if(NOT call_options STREQUAL "")
+    _borven_check_options(${caller} ${whence} "${call_options}")
+    if("--strict" IN_LIST call_options)
+      set(call_strict ON)
     endif()
-  endforeach()
-  foreach(tool IN ITEMS borven quiet)
-    if(NOT TARGET borven::${tool})
-      message(FATAL_ERROR "${caller}: the target borven::${tool} is missing; "
-                          "find_package(borven) or add the source tree")
-    endif()
-  endforeach()
-
-  if("OPTIONS" IN_LIST given)
-    set(options "${arg_OPTIONS}")
-    set(whence OPTIONS)
-  else()
-    set(options "${BORVEN_OPTIONS}")
-    set(whence BORVEN_OPTIONS)
+    list(REMOVE_ITEM call_definition_options --extern)
   endif()
-  if(NOT options STREQUAL "")
-    _borven_check_options(${caller} ${whence} "${options}")
-  endif()
-  set(strict OFF)
-  if("--strict" IN_LIST options)
-    set(strict ON)
-  endif()
-  set(definition_options "${options}")
-  list(REMOVE_ITEM definition_options --extern)
-  set(header_options "${options}")
-  if(arg_SPLIT)
-    if("--static" IN_LIST options)
+  if(call_split)
+    if("--static" IN_LIST call_options)
       message(FATAL_ERROR "${caller}: SPLIT makes one definition for the "
                           "program, --static (in ${whence}) a copy in every "
                           "file that includes the header; leave one out")
     endif()
-    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-    if(arg_SPLIT_LANGUAGE STREQUAL "CXX")
-      if(NOT "CXX" IN_LIST languages)
+    get_property(call_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if(call_language STREQUAL "CXX")
+      if(NOT "CXX" IN_LIST call_languages)
         message(FATAL_ERROR "${caller}: SPLIT CXX compiles the definition as "
                             "C++; enable CXX in project() or "
                             "enable_language(CXX)")
       endif()
-    elseif(NOT "C" IN_LIST languages)
+    elseif(NOT "C" IN_LIST call_languages)
       message(FATAL_ERROR "${caller}: SPLIT compiles the definition as C; "
                           "enable C in project() or enable_language(C), or "
                           "give SPLIT CXX to compile it as C++")
     endif()
-    set(header_options "${definition_options}" --extern)
+    set(call_header_options "${call_definition_options}" --extern)
+    # Without the options that change the text (run_options'
+    # complete_header) the definition is today's form, which declares
+    # nothing: compiled as C++ it would give the array C++ linkage, not the
+    # C linkage its header declares, unless the header comes first.
+    if(call_language STREQUAL "CXX")
+      set(call_include_first ON)
+      foreach(call_option IN LISTS call_definition_options)
+        if(call_option MATCHES "^--(const|lf|type=uint(16|32))$")
+          set(call_include_first OFF)
+        endif()
+      endforeach()
+    endif()
   endif()
-  # Without the options that change the text (run_options' complete_header)
-  # the definition is today's form, which declares nothing: compiled as C++
-  # it would give the array C++ linkage, not the C linkage its header
-  # declares, unless the header comes first.
-  set(include_first OFF)
-  if(arg_SPLIT_LANGUAGE STREQUAL "CXX")
-    set(include_first ON)
-    foreach(option IN LISTS definition_options)
-      if(option MATCHES "^--(const|lf|type=uint(16|32))$")
-        set(include_first OFF)
-      endif()
-    endforeach()
+  set(call_shown_options "no options")
+  if(NOT call_header_options STREQUAL "")
+    set(call_shown_options "${call_header_options}")
+    list(SORT call_shown_options)
+    list(JOIN call_shown_options " " call_shown_options)
   endif()
-  set(sorted_options "${header_options}")
-  list(SORT sorted_options)
-  list(JOIN sorted_options " " shown_options)
-  if(shown_options STREQUAL "")
-    set(shown_options "no options")
+  _borven_step_options(call_step_options)
+  set(call_height "")
+  set(call_height_refused "")
+  if(NOT "${BORVEN_VRAM_HEIGHT}" STREQUAL "")
+    _borven_vram_height("the options" "${call_header_options}" call_height
+                        call_height_refused)
   endif()
+  get_property(call_device_hint GLOBAL PROPERTY _borven_device_hint)
+  set(call_site "${site}")
+  get_property(call_key GLOBAL PROPERTY _borven_rule_calls)
+  math(EXPR call_key "${call_key} + 1")
+  set_property(GLOBAL PROPERTY _borven_rule_calls ${call_key})
+  set_property(GLOBAL PROPERTY "_borven_rule:${call_key}:options"
+               "${call_shown_options}")
+  set_property(GLOBAL PROPERTY "_borven_rule:${call_key}:site" "${call_site}")
+  set_property(GLOBAL PROPERTY "_borven_rule:${call_key}:owner" "${owner}")
+  set_property(GLOBAL PROPERTY "_borven_rule:${call_key}:language"
+               "${call_language}")
+  # The first call of a directory has it order its targets after the
+  # headers they list when it ends, and puts it on the page.
+  get_property(call_deferred DIRECTORY PROPERTY _borven_ordering_deferred)
+  if(NOT call_deferred)
+    _borven_page_defer()
+    set_property(DIRECTORY PROPERTY _borven_ordering_deferred ON)
+    cmake_language(DEFER CALL _borven_order_consumers)
+  endif()
+endmacro()
 
-  cmake_path(GET arg_TIM STEM LAST_ONLY stem)
+# In a helper's call after _borven_rule_setup, for `tim` as the call names
+# it and `full` its full path, with the label label_of_<full> and the header
+# header_of_<full> (relative to the current binary directory) where the call
+# gives them: made_label, one_output (the header as the call names it) and
+# made_header (its full path). A label that may need a fix or that a
+# library declares, or a device's name, marks the TIM odd:<full>, for the
+# full checks (_borven_index_label_names first). A macro, as it sets the
+# call's variables.
+macro(_borven_name_header)
+  cmake_path(GET tim STEM LAST_ONLY one_stem)
+  if(DEFINED "label_of_${full}")
+    set(made_label "${label_of_${full}}")
+  else()
+    string(REGEX REPLACE "[-.]" "_" made_label "${one_stem}")
+  endif()
+  if(DEFINED "header_of_${full}")
+    set(one_output "${header_of_${full}}")
+  else()
+    set(one_output "${one_stem}.h")
+  endif()
+  cmake_path(ABSOLUTE_PATH one_output BASE_DIRECTORY
+             "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE
+             OUTPUT_VARIABLE made_header)
+  get_property(one_declared GLOBAL PROPERTY "_borven_label_name:${made_label}")
+  # A C identifier that C++ does not reserve: no __, no leading _ or digit,
+  # no trailing _ (the #defines append _x).
+  if(one_declared
+     OR NOT made_label MATCHES "^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)*$"
+     OR one_output MATCHES "${call_device_hint}")
+    set("odd:${full}" ON)
+  endif()
+endmacro()
+
+# The rules of a helper's call after _borven_rule_setup, one for each TIM of
+# the lists `given` (as the call names them), `tims` (full paths), `labels`,
+# `outputs` (the headers as named) and `headers` (full paths), each header
+# held by made_owner. The common case takes a few commands: a header that
+# no rule writes yet, at the default place, from a TIM that exists, in a
+# call of the target form without SPLIT or PREVIEW whose options take the
+# height; any
+# other, or a TIM marked odd:<full>, goes through _borven_header_rule_rare
+# first. Each header made is kept under _borven_header:<header> (its label,
+# its TIM and the call that made it) for the calls after this one. Sets,
+# for the last TIM, made_header, made_label, made_definition (with SPLIT,
+# its .c file), made_owner and made_target (the file form's own target).
+# A macro, as it sets the call's variables; run once a call, its loop runs
+# inline.
+macro(_borven_header_rules)
+  set(made_new ON)
+  set(made_definition "")
+  set(one_rare OFF)
+  if(NOT call_owner OR call_height_refused OR call_split OR call_previews)
+    set(one_rare ON)
+  endif()
+  foreach(tim full made_label one_output made_header
+          IN ZIP_LISTS given tims labels outputs headers)
+    get_property(one_made GLOBAL PROPERTY "_borven_header:${made_header}")
+    if(one_made OR one_rare OR DEFINED "odd:${full}"
+       OR DEFINED "header_of_${full}" OR NOT EXISTS "${full}")
+      _borven_header_rule_rare()
+      if(NOT made_new)
+        set(made_new ON)
+        continue()
+      endif()
+    endif()
+    set_property(GLOBAL PROPERTY "_borven_header:${made_header}"
+                 "${made_label}" "${full}" ${call_key})
+    # As _borven_quiet_rule's: the step's own options, then borven's.
+    add_custom_command(
+      OUTPUT "${made_header}"
+      COMMAND borven::quiet ${call_step_options} ${call_header_options}
+              ${call_height} "${full}" "${made_header}" "${made_label}"
+      DEPENDS "${full}" borven::borven borven::quiet
+      COMMENT "Generating ${one_output} from ${tim}"
+      VERBATIM)
+    # Targets of this directory that list it among their sources wait for
+    # its owner (_borven_order_consumers); a second rule for one output in a
+    # directory is CMake's error, so this is the only one.
+    set_property(DIRECTORY PROPERTY "_borven_made:${made_header}"
+                 "${made_owner}")
+  endforeach()
+endmacro()
+
+# In _borven_header_rules, what a TIM needs beyond the common case, before
+# its header's rule: every check, for a TIM that may need one
+# (_borven_header_rule_in_full); for a header another call of the target
+# form made, that call's rule (_borven_share_header), which leaves made_new
+# OFF; else the file form's target, the height's refusal and the header's
+# directory (_borven_ready_header_rule) and the definition's rule; and the
+# preview's. A macro, as _borven_header_rules is.
+macro(_borven_header_rule_rare)
+  if(one_made OR DEFINED "odd:${full}" OR NOT EXISTS "${full}")
+    _borven_header_rule_in_full(${caller})
+  endif()
+  if(made_new)
+    if(NOT call_owner OR call_height_refused OR DEFINED "header_of_${full}")
+      _borven_ready_header_rule(${caller})
+    endif()
+    if(call_split)
+      _borven_definition_rule(${caller})
+      if(call_owner)
+        set_property(GLOBAL APPEND PROPERTY "${lists}:definitions"
+                     "${made_definition}")
+      endif()
+    endif()
+  else()
+    _borven_share_header()
+    set(made_owner "${call_owner}")
+  endif()
+  if(call_previews)
+    _borven_preview_rule(${caller} "${made_header}" "${full}" "${tim}"
+                         "${made_label}" ${call_strict} "${holder}" svg wait)
+    set_property(GLOBAL APPEND PROPERTY "${lists}:previews" ${svg})
+    # The targets waited for are few, each kept once.
+    if(NOT wait STREQUAL "" AND NOT DEFINED "preview_waits:${wait}")
+      set("preview_waits:${wait}" ON)
+      list(APPEND preview_waits "${wait}")
+    endif()
+  endif()
+endmacro()
+
+# The file form's own custom target for the header of `tim` labelled
+# `made_label`: call_target (TARGET) or borven_<label>, in made_target; and
+# the one that holds the header's rule, that target or with call_preview
+# its <name>_headers_only, in made_owner.
+function(_borven_file_target caller)
+  set(call "${caller}(TIM ${tim}) in ${CMAKE_CURRENT_LIST_FILE}")
+  if(call_target STREQUAL "")
+    set(target "borven_${made_label}")
+  else()
+    set(target "${call_target}")
+  endif()
+  if(TARGET "${target}")
+    get_property(other GLOBAL PROPERTY "_borven_target:${target}")
+    if(other)
+      message(FATAL_ERROR "${caller}: ${other} and ${call} both name the "
+                          "target ${target}; give one a TARGET <name>")
+    endif()
+    message(FATAL_ERROR "${caller}: ${call} names the target ${target}, "
+                        "which exists already; give it a TARGET <name>")
+  endif()
+  set_property(GLOBAL PROPERTY "_borven_target:${target}" "${call}")
+  set(owner "${target}")
+  if(call_preview)
+    set(owner "${target}_headers_only")
+    if(TARGET "${owner}")
+      message(FATAL_ERROR "${caller}: ${call} needs the target ${owner} "
+                          "for its header, which exists already; give it "
+                          "a TARGET <name>")
+    endif()
+  endif()
+  set_property(GLOBAL PROPERTY "_borven_rule:${call_key}:owner" "${owner}")
+  set(made_target "${target}" PARENT_SCOPE)
+  set(made_owner "${owner}" PARENT_SCOPE)
+endfunction()
+
+# Before the rule for made_header from `tim`, where it needs them: the file
+# form's target (_borven_file_target), in made_owner and made_target; the
+# height's refusal, which stops configuring; the header's directory, for
+# one the call names, as the tool refuses an output in a missing one.
+function(_borven_ready_header_rule caller)
+  if(call_owner)
+    set(made_owner "${call_owner}")
+  else()
+    _borven_file_target(${caller})
+  endif()
+  if(call_height_refused)
+    _borven_vram_height_option("the options for ${tim}"
+                               "${call_header_options}" height)
+  endif()
+  if(DEFINED "header_of_${full}")
+    cmake_path(GET made_header PARENT_PATH header_dir)
+    file(MAKE_DIRECTORY "${header_dir}")
+  endif()
+  set(made_owner "${made_owner}" PARENT_SCOPE)
+  set(made_target "${made_target}" PARENT_SCOPE)
+endfunction()
+
+# With SPLIT, the rule for the definition of made_header, made_definition,
+# its .c file beside it, held by made_owner.
+function(_borven_definition_rule caller)
+  cmake_path(REPLACE_EXTENSION made_header LAST_ONLY .c
+             OUTPUT_VARIABLE definition)
+  if(definition STREQUAL made_header)
+    message(FATAL_ERROR "${caller}: the header ${made_header} would be "
+                        "its own definition; give it a name that does "
+                        "not end in .c")
+  endif()
+  set_property(GLOBAL PROPERTY "_borven_header:${made_header}:definition"
+               "${definition}")
+  cmake_path(GET definition FILENAME name)
+  # The header's step shows the TIM's warnings; each once in a build.
+  _borven_quiet_rule("${definition}" "${full}" "${made_label}" "${name}"
+                     "${tim}" --no-warnings ${call_definition_options})
+  set_property(DIRECTORY PROPERTY "_borven_made:${definition}"
+               "${made_owner}")
+  set(made_definition "${definition}" PARENT_SCOPE)
+endfunction()
+
+# In _borven_header_rules, every check of a TIM and its message: a label to
+# fix or that a library declares, a header that is a device's name or that
+# another rule writes (or this call's own again, in the target form, which
+# asks for the same header of the same TIM again for each target: the one
+# rule, if asked with the same options), a TIM that does not exist yet.
+# Sets made_new to whether the call makes the rule, and for a header shared
+# made_owner and made_definition to its maker's.
+function(_borven_header_rule_in_full caller)
+  if("${tim}" STREQUAL "")
+    message(FATAL_ERROR "${caller}: TIM <file.tim> is required")
+  endif()
+  cmake_path(GET tim STEM LAST_ONLY stem)
   string(REGEX REPLACE "[-.]" "_" stem_label "${stem}")
-  if("LABEL" IN_LIST given)
-    set(label "${arg_LABEL}")
+  if(DEFINED "label_of_${full}")
+    set(label "${label_of_${full}}")
     set(whose "LABEL \"${label}\"")
   else()
     set(label "${stem_label}")
-    set(whose "the label \"${label}\" made from the name of ${arg_TIM}")
+    set(whose "the label \"${label}\" made from the name of ${tim}")
   endif()
   _borven_check_label("${label}" "${stem_label}" problem declared valid)
   # Each form names the fix it takes, made for a label that needs one.
   if(problem OR declared)
     if(caller STREQUAL "borven_target_clut_headers")
-      _borven_cmake_argument("${arg_TIM}" pasted)
+      _borven_cmake_argument("${tim}" pasted)
       set(fix "LABELS ${pasted} ${valid}")
     else()
       set(fix "LABEL ${valid}")
@@ -719,25 +1014,23 @@ function(_borven_header_rule caller out)
                     "seen: consider ${fix}")
   endif()
 
-  cmake_path(ABSOLUTE_PATH arg_TIM BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-             NORMALIZE OUTPUT_VARIABLE tim)
   # A missing TIM would surface only when building, as a rule that cannot be
   # made; one that the build makes is marked GENERATED by its own rule, which
   # may come after this call, so it is looked for when the directory ends.
-  if(NOT EXISTS "${tim}")
+  if(NOT EXISTS "${full}")
     cmake_language(EVAL CODE "
-      cmake_language(DEFER CALL _borven_check_tim [[${caller}]] [[${arg_TIM}]]
-                     [[${tim}]])")
+      cmake_language(DEFER CALL _borven_check_tim [[${caller}]] [[${tim}]]
+                     [[${full}]])")
   endif()
-  _borven_page_tim("${tim}")
-  if("OUTPUT" IN_LIST given)
-    set(output "${arg_OUTPUT}")
+  set(output_given OFF)
+  if(DEFINED "header_of_${full}")
+    set(output_given ON)
+    set(output "${header_of_${full}}")
   else()
     set(output "${stem}.h")
   endif()
   cmake_path(ABSOLUTE_PATH output BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
              NORMALIZE OUTPUT_VARIABLE header)
-  set(call "${caller}(TIM ${arg_TIM}) in ${CMAKE_CURRENT_LIST_FILE}")
   cmake_path(GET output FILENAME output_name)
   _borven_device_of("${output_name}" device)
   if(NOT device STREQUAL "")
@@ -748,7 +1041,7 @@ function(_borven_header_rule caller out)
                OUTPUT_VARIABLE renamed)
     _borven_cmake_argument("${renamed}" renamed)
     if(caller STREQUAL "borven_target_clut_headers")
-      _borven_cmake_argument("${arg_TIM}" pasted)
+      _borven_cmake_argument("${tim}" pasted)
       set(device_fix "HEADERS ${pasted} ${renamed}")
     else()
       set(device_fix "OUTPUT ${renamed}")
@@ -758,55 +1051,55 @@ function(_borven_header_rule caller out)
   endif()
 
   # Two TIMs of one stem in different directories would get one default
-  # header; say so here rather than let one rule silently win. The target
-  # form asks for the same header of the same TIM again for each target,
-  # which gets the one rule if it asks with the same options.
-  set(key "_borven_header:${header}")
-  get_property(made_tim GLOBAL PROPERTY "${key}:tim")
-  if(made_tim)
-    get_property(made_label GLOBAL PROPERTY "${key}:label")
-    get_property(made_owner GLOBAL PROPERTY "${key}:owner")
-    get_property(made_options GLOBAL PROPERTY "${key}:options")
-    get_property(made_site GLOBAL PROPERTY "${key}:site")
+  # header; say so here rather than let one rule silently win.
+  get_property(made GLOBAL PROPERTY "_borven_header:${header}")
+  if(made)
+    list(GET made 0 made_label)
+    list(GET made -1 made_key)
+    list(LENGTH made length)
+    math(EXPR length "${length} - 2")
+    list(SUBLIST made 1 ${length} made_tim)
+    list(JOIN made_tim ";" made_tim)
+    get_property(made_owner GLOBAL PROPERTY "_borven_rule:${made_key}:owner")
+    get_property(made_options GLOBAL PROPERTY
+                 "_borven_rule:${made_key}:options")
+    get_property(made_site GLOBAL PROPERTY "_borven_rule:${made_key}:site")
     # Each form names the fix it takes, as printed for this call.
     if(caller STREQUAL "borven_target_clut_headers")
-      _borven_headers_fix("${arg_TIM}" "${label}" headers_fix)
+      _borven_headers_fix("${tim}" "${label}" headers_fix)
       set(own_header "a header of its own, such as ${headers_fix}")
     else()
       set(own_header "an OUTPUT of its own with borven_clut_header")
     endif()
-    if(made_tim STREQUAL tim AND NOT made_options STREQUAL shown_options)
+    if(made_tim STREQUAL full AND NOT made_options STREQUAL call_shown_options)
       message(FATAL_ERROR "${caller}: ${made_site} asks for ${header} with "
-                          "${made_options} and ${arg_SITE} with "
-                          "${shown_options}; a TIM makes one header per build: "
-                          "give both calls the same options, or one "
+                          "${made_options} and ${call_site} with "
+                          "${call_shown_options}; a TIM makes one header per "
+                          "build: give both calls the same options, or one "
                           "${own_header}")
     endif()
-    if(arg_REUSE AND made_tim STREQUAL tim AND made_label STREQUAL label)
-      get_property(made_definition GLOBAL PROPERTY "${key}:definition")
-      get_property(made_language GLOBAL PROPERTY "${key}:language")
-      if(arg_SPLIT AND made_definition STREQUAL "")
+    # Only the target form shares a header, held by the call that made it.
+    if(call_owner AND made_tim STREQUAL full AND made_label STREQUAL label)
+      get_property(made_definition GLOBAL PROPERTY
+                   "_borven_header:${header}:definition")
+      get_property(made_language GLOBAL PROPERTY
+                   "_borven_rule:${made_key}:language")
+      if(call_split AND made_definition STREQUAL "")
         message(FATAL_ERROR "${caller}: SPLIT asks for the definition of "
-                            "${header}, which ${arg_SITE} shares with "
+                            "${header}, which ${call_site} shares with "
                             "${made_site}, which made it without SPLIT")
       endif()
       # A source file has one language in a directory.
-      if(arg_SPLIT AND NOT made_language STREQUAL arg_SPLIT_LANGUAGE)
+      if(call_split AND NOT made_language STREQUAL call_language)
         message(FATAL_ERROR "${caller}: ${made_site} compiles the definition "
                             "of ${header} as ${made_language} and "
-                            "${arg_SITE} as ${arg_SPLIT_LANGUAGE}; give both "
+                            "${call_site} as ${call_language}; give both "
                             "SPLIT ${made_language}, or one a header of its "
                             "own, such as ${headers_fix}")
       endif()
-      set(${out}_include_first ${include_first} PARENT_SCOPE)
-      set(${out}_header "${header}" PARENT_SCOPE)
-      set(${out}_owner "${made_owner}" PARENT_SCOPE)
-      set(${out}_target "${arg_OWNER}" PARENT_SCOPE)
-      set(${out}_new OFF PARENT_SCOPE)
-      set(${out}_label "${label}" PARENT_SCOPE)
-      set(${out}_tim "${tim}" PARENT_SCOPE)
-      set(${out}_strict ${strict} PARENT_SCOPE)
-      set(${out}_definition "${made_definition}" PARENT_SCOPE)
+      set(made_owner "${made_owner}" PARENT_SCOPE)
+      set(made_new OFF PARENT_SCOPE)
+      set(made_definition "${made_definition}" PARENT_SCOPE)
       return()
     endif()
     if(caller STREQUAL "borven_target_clut_headers")
@@ -816,83 +1109,14 @@ function(_borven_header_rule caller out)
       set(advice "give each its own OUTPUT")
       set(default_advice "give one an OUTPUT")
     endif()
-    if(NOT "OUTPUT" IN_LIST given)
+    if(NOT output_given)
       set(advice "both are named ${stem}.h by default: ${default_advice}")
     endif()
-    message(FATAL_ERROR "${caller}: ${made_tim} and ${tim} would "
+    message(FATAL_ERROR "${caller}: ${made_tim} and ${full} would "
                         "both write ${header}; ${advice}")
   endif()
 
-  if(arg_OWNER)
-    set(target "${arg_OWNER}")
-    set(owner "${arg_OWNER}")
-  else()
-    if("TARGET" IN_LIST given)
-      set(target "${arg_TARGET}")
-    else()
-      set(target "borven_${label}")
-    endif()
-    if(TARGET "${target}")
-      get_property(other GLOBAL PROPERTY "_borven_target:${target}")
-      if(other)
-        message(FATAL_ERROR "${caller}: ${other} and ${call} both name the "
-                            "target ${target}; give one a TARGET <name>")
-      endif()
-      message(FATAL_ERROR "${caller}: ${call} names the target ${target}, "
-                          "which exists already; give it a TARGET <name>")
-    endif()
-    set_property(GLOBAL PROPERTY "_borven_target:${target}" "${call}")
-    set(owner "${target}")
-    if(arg_PREVIEW)
-      set(owner "${target}_headers_only")
-      if(TARGET "${owner}")
-        message(FATAL_ERROR "${caller}: ${call} needs the target ${owner} "
-                            "for its header, which exists already; give it "
-                            "a TARGET <name>")
-      endif()
-    endif()
-  endif()
-  set(definition "")
-  if(arg_SPLIT)
-    cmake_path(REPLACE_EXTENSION header LAST_ONLY .c OUTPUT_VARIABLE definition)
-    if(definition STREQUAL header)
-      message(FATAL_ERROR "${caller}: the header ${header} would be its own "
-                          "definition; give it a name that does not end in .c")
-    endif()
-  endif()
-  set_property(GLOBAL PROPERTY "${key}:language" "${arg_SPLIT_LANGUAGE}")
-  set_property(GLOBAL PROPERTY "${key}:tim" "${tim}")
-  set_property(GLOBAL PROPERTY "${key}:label" "${label}")
-  set_property(GLOBAL PROPERTY "${key}:owner" "${owner}")
-  set_property(GLOBAL PROPERTY "${key}:options" "${shown_options}")
-  set_property(GLOBAL PROPERTY "${key}:site" "${arg_SITE}")
-  set_property(GLOBAL PROPERTY "${key}:definition" "${definition}")
-
-  # The tool refuses an output in a missing directory.
-  cmake_path(GET header PARENT_PATH header_dir)
-  file(MAKE_DIRECTORY "${header_dir}")
-
-  _borven_quiet_rule("${header}" "${tim}" "${label}" "${output}" "${arg_TIM}"
-                     ${header_options})
-  _borven_order_consumers_later("${header}" "${owner}")
-  if(arg_SPLIT)
-    cmake_path(GET definition FILENAME definition_name)
-    # The header's step shows the TIM's warnings; each once in a build.
-    _borven_quiet_rule("${definition}" "${tim}" "${label}"
-                       "${definition_name}" "${arg_TIM}" --no-warnings
-                       ${definition_options})
-    _borven_order_consumers_later("${definition}" "${owner}")
-  endif()
-
-  set(${out}_header "${header}" PARENT_SCOPE)
-  set(${out}_owner "${owner}" PARENT_SCOPE)
-  set(${out}_target "${target}" PARENT_SCOPE)
-  set(${out}_new ON PARENT_SCOPE)
-  set(${out}_label "${label}" PARENT_SCOPE)
-  set(${out}_tim "${tim}" PARENT_SCOPE)
-  set(${out}_strict ${strict} PARENT_SCOPE)
-  set(${out}_definition "${definition}" PARENT_SCOPE)
-  set(${out}_include_first ${include_first} PARENT_SCOPE)
+  set(made_new ON PARENT_SCOPE)
 endfunction()
 
 # Sets `out_var` to the language that SPLIT names among `args`, a call's
@@ -1029,28 +1253,16 @@ function(_borven_preview_rule caller header tim given label strict target
   set(${wait_var} "" PARENT_SCOPE)
 endfunction()
 
-# Puts `tim`, a full path, on the build's page, once however many calls name
-# it. The first call of the build has the top directory define the page when
-# it ends, and each directory's first call has that directory look, when it
-# ends, for the TIMs its rules make. What grows with the build is gathered in
-# GLOBAL properties, an append at a time, and read once.
-function(_borven_page_tim tim)
+# The first call of the build has the top directory define the build's page
+# when it ends, and each directory's first call has that directory look,
+# when it ends, for the TIMs its rules make.
+function(_borven_page_defer)
   get_property(deferred GLOBAL PROPERTY _borven_page_deferred)
   if(NOT deferred)
     set_property(GLOBAL PROPERTY _borven_page_deferred ON)
     cmake_language(EVAL CODE "
       cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
                      CALL _borven_palettes_page)")
-  endif()
-  get_property(known GLOBAL PROPERTY "_borven_page_tim:${tim}" SET)
-  if(NOT known)
-    set_property(GLOBAL PROPERTY "_borven_page_tim:${tim}" ON)
-    set_property(GLOBAL APPEND PROPERTY _borven_page_tims "${tim}")
-  endif()
-  get_property(known DIRECTORY PROPERTY "_borven_page_tim:${tim}" SET)
-  if(NOT known)
-    set_property(DIRECTORY PROPERTY "_borven_page_tim:${tim}" ON)
-    set_property(DIRECTORY APPEND PROPERTY _borven_page_tims "${tim}")
   endif()
   # The top directory's are looked at by the page's own call, which must
   # see them first.
@@ -1059,6 +1271,15 @@ function(_borven_page_tim tim)
     set_property(DIRECTORY PROPERTY _borven_page_deferred ON)
     cmake_language(DEFER CALL _borven_page_made_tims)
   endif()
+endfunction()
+
+# Puts the list `tims`, full paths, on the build's page, after
+# _borven_page_defer. What grows with the build is gathered in properties,
+# an append a call, and read once, when a TIM that several calls name is
+# kept once.
+function(_borven_page_tims tims)
+  set_property(GLOBAL APPEND PROPERTY _borven_page_tims ${tims})
+  set_property(DIRECTORY APPEND PROPERTY _borven_page_tims ${tims})
 endfunction()
 
 # `target`, a helper's custom target of the current directory whose rules
@@ -1076,6 +1297,7 @@ endfunction()
 # file runs its rule itself, so two of them at once would write it together.
 function(_borven_page_made_tims)
   get_property(tims DIRECTORY PROPERTY _borven_page_tims)
+  list(REMOVE_DUPLICATES tims)
   foreach(tim IN LISTS tims)
     get_source_file_property(generated "${tim}" GENERATED)
     if(generated)
@@ -1118,6 +1340,7 @@ function(_borven_palettes_page)
   endif()
   _borven_page_made_tims()
   get_property(tims GLOBAL PROPERTY _borven_page_tims)
+  list(REMOVE_DUPLICATES tims)
   get_property(sets GLOBAL PROPERTY _borven_page_sets)
   get_property(makers GLOBAL PROPERTY _borven_page_makers)
   get_property(waiting GLOBAL PROPERTY _borven_page_waiting)
@@ -1170,26 +1393,11 @@ function(_borven_check_tim caller given tim)
   endif()
 endfunction()
 
-# At the end of a directory: every target of it that lists `header` among its
-# sources waits for `target`, which makes the header.
-# Targets of this directory that list a made file among their sources get
-# its rule too; made to wait for the file's custom target `owner`, they never
-# run it at the same time as it (the Makefile generator would). Once the
-# directory is read, one look over its targets serves every file.
-function(_borven_order_consumers_later file owner)
-  # Keyed by the file, so that each source of a target is looked up; the
-  # first rule for a file is the one that counts.
-  get_property(made DIRECTORY PROPERTY "_borven_made:${file}")
-  if("${made}" STREQUAL "")
-    set_property(DIRECTORY PROPERTY "_borven_made:${file}" "${owner}")
-  endif()
-  get_property(deferred DIRECTORY PROPERTY _borven_ordering_deferred)
-  if(NOT deferred)
-    set_property(DIRECTORY PROPERTY _borven_ordering_deferred ON)
-    cmake_language(DEFER CALL _borven_order_consumers)
-  endif()
-endfunction()
-
+# At the end of a directory: targets of it that list a made file among
+# their sources get its rule too; made to wait for the file's custom target
+# (_borven_made:<file>), they never run it at the same time as it (the
+# Makefile generator would). Once the directory is read, one look over its
+# targets serves every file.
 function(_borven_order_consumers)
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   foreach(consumer IN LISTS targets)
@@ -1254,20 +1462,26 @@ endfunction()
 function(borven_clut_header)
   set(caller borven_clut_header)
   cmake_parse_arguments(PARSE_ARGV 0 arg "SPLIT;PREVIEW" "OUTPUT_VARIABLE" "")
-  set(rule_args "")
-  set(skip OFF)
-  _borven_split_language(language language_at ${ARGN})
-  foreach(i RANGE ${ARGC})
-    if(i EQUAL ARGC)
-      break()
-    elseif(skip)
-      set(skip OFF)
-    elseif("${ARGV${i}}" STREQUAL "OUTPUT_VARIABLE")
-      set(skip ON)
-    elseif(NOT "${ARGV${i}}" STREQUAL "PREVIEW" AND NOT i EQUAL language_at)
-      list(APPEND rule_args "${ARGV${i}}")
-    endif()
-  endforeach()
+  # PREVIEW, OUTPUT_VARIABLE and its name, and the word after SPLIT that
+  # names its language are this function's; the rest go to the rule.
+  set(rule_args "${ARGN}")
+  set(language "")
+  if(arg_SPLIT OR arg_PREVIEW OR "OUTPUT_VARIABLE" IN_LIST ARGN)
+    set(rule_args "")
+    set(skip OFF)
+    _borven_split_language(language language_at ${ARGN})
+    foreach(i RANGE ${ARGC})
+      if(i EQUAL ARGC)
+        break()
+      elseif(skip)
+        set(skip OFF)
+      elseif("${ARGV${i}}" STREQUAL "OUTPUT_VARIABLE")
+        set(skip ON)
+      elseif(NOT "${ARGV${i}}" STREQUAL "PREVIEW" AND NOT i EQUAL language_at)
+        list(APPEND rule_args "${ARGV${i}}")
+      endif()
+    endforeach()
+  endif()
   if(language)
     list(APPEND rule_args SPLIT_LANGUAGE ${language})
   endif()
@@ -1280,19 +1494,57 @@ function(borven_clut_header)
   set(preview OFF)
   if(arg_PREVIEW OR BORVEN_PREVIEW)
     set(preview ON)
-    list(APPEND rule_args PREVIEW)
   endif()
-  cmake_path(GET rule_TIM FILENAME tim_name)
+  # An empty value given (LABEL "") is not one left out: only the latter
+  # gets the default.
+  set(empty "")
+  if("OUTPUT" IN_LIST rule_args AND "${rule_OUTPUT}" STREQUAL "")
+    set(empty OUTPUT)
+  elseif("TARGET" IN_LIST rule_args AND "${rule_TARGET}" STREQUAL "")
+    set(empty TARGET)
+  endif()
+  set(options "${BORVEN_OPTIONS}")
+  set(whence BORVEN_OPTIONS)
+  if("OPTIONS" IN_LIST rule_args)
+    set(options "${rule_OPTIONS}")
+    set(whence OPTIONS)
+  endif()
+  set(tim "${rule_TIM}")
+  cmake_path(GET tim FILENAME tim_name)
   _borven_call_site(${caller} "${tim_name}" site)
-  _borven_header_rule(${caller} made ${rule_args} SITE "${site}")
+  set(named "${tim}")
+  set(split "${rule_SPLIT}")
+  set(language "${rule_SPLIT_LANGUAGE}")
+  set(owner "")
+  _borven_rule_setup()
+  set(call_target "${rule_TARGET}")
+  set(call_preview ${preview})
+  set(call_previews OFF)
+  cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+             NORMALIZE OUTPUT_VARIABLE full)
+  if("LABEL" IN_LIST rule_args)
+    set("label_of_${full}" "${rule_LABEL}")
+  endif()
+  if("OUTPUT" IN_LIST rule_args)
+    set("header_of_${full}" "${rule_OUTPUT}")
+  endif()
+  _borven_index_label_names()
+  _borven_name_header()
+  set(given "${tim}")
+  set(tims "${full}")
+  set(labels "${made_label}")
+  set(outputs "${one_output}")
+  set(headers "${made_header}")
+  _borven_header_rules()
+  _borven_page_tims("${full}")
   add_custom_target("${made_owner}" DEPENDS "${made_header}"
                     ${made_definition})
   _borven_add_to_all_headers("${made_owner}")
   _borven_page_waits("${made_owner}")
   if(preview)
-    _borven_preview_rule(${caller} "${made_header}" "${made_tim}"
-                         "${rule_TIM}" "${made_label}" ${made_strict}
-                         "${made_target}" svg wait)
+    _borven_preview_rule(${caller} "${made_header}" "${full}" "${tim}"
+                         "${made_label}" ${call_strict} "${made_target}" svg
+                         wait)
     add_custom_target("${made_target}" DEPENDS ${svg})
     add_dependencies("${made_target}" "${made_owner}")
     _borven_page_waits("${made_target}")
@@ -1308,7 +1560,7 @@ function(borven_clut_header)
     endif()
     add_library("${objects}" OBJECT "${made_definition}")
     _borven_definition_properties("" "${made_definition}" ${language}
-                                  ${made_include_first} "${made_header}")
+                                  ${call_include_first} "${made_header}")
     cmake_path(GET made_header PARENT_PATH header_dir)
     target_include_directories("${objects}" INTERFACE "${header_dir}")
     add_dependencies("${objects}" "${made_owner}")
@@ -1318,19 +1570,32 @@ function(borven_clut_header)
   endif()
 endfunction()
 
-# In borven_target_clut_headers: `tim`, as the call names it, gets the next
-# place among the call's TIMs (`full`, its full path, finds it there) unless
-# it has one; its label and header are then made from its name. A macro, as
-# it sets the call's own variables.
+# In borven_target_clut_headers, for a header that another call made: its
+# owner, which holds the rule, is waited for, and its definition, if it made
+# one, is compiled for this call's target too. A macro, as it sets the
+# call's own variables.
+macro(_borven_share_header)
+  set_property(GLOBAL APPEND PROPERTY "${lists}:shared" "${made_header}"
+               ${made_definition})
+  set_property(GLOBAL APPEND PROPERTY "${lists}:definitions"
+               ${made_definition})
+  if(NOT DEFINED "waits:${made_owner}")
+    set("waits:${made_owner}" ON)
+    list(APPEND waits "${made_owner}")
+  endif()
+endmacro()
+
+# In borven_target_clut_headers: `tim`, as the call names it, takes the next
+# place among the call's TIMs unless it has one: `full`, its full path, goes
+# on <lists>:tims and the name on <lists>:given. A macro, as it sets the
+# call's own variables.
 macro(_borven_take_tim)
   cmake_path(ABSOLUTE_PATH tim BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
              NORMALIZE OUTPUT_VARIABLE full)
-  if(NOT DEFINED "tim_at_${full}")
-    set("tim_at_${full}" ${count})
-    set(tim_${count} "${tim}")
-    set(label_${count} "${made_from_name}")
-    set(header_${count} "${made_from_name}")
-    math(EXPR count "${count} + 1")
+  if(NOT DEFINED "taken:${full}")
+    set("taken:${full}" ON)
+    set_property(GLOBAL APPEND PROPERTY "${lists}:tims" "${full}")
+    set_property(GLOBAL APPEND PROPERTY "${lists}:given" "${tim}")
   endif()
 endmacro()
 
@@ -1353,7 +1618,11 @@ function(borven_target_clut_headers target scope)
   cmake_parse_arguments(PARSE_ARGV 2 arg "SPLIT;PREVIEW" ""
                         "TIMS;LABELS;HEADERS;OPTIONS")
   # The word after SPLIT, an option, is left unparsed.
-  _borven_split_language(language language_at ${ARGN})
+  set(language "")
+  set(language_at -1)
+  if(arg_SPLIT)
+    _borven_split_language(language language_at ${ARGN})
+  endif()
   if(NOT language_at EQUAL -1)
     list(GET ARGN ${language_at} word)
     list(FIND arg_UNPARSED_ARGUMENTS "${word}" at)
@@ -1383,116 +1652,164 @@ function(borven_target_clut_headers target scope)
                           "has no ${value}")
     endif()
   endforeach()
-  # TIMS take the label made from the name and the header <stem>.h, LABELS
-  # and HEADERS what they pair with the TIM, which each of them hands over
-  # as TIMS does; of two pairs for one TIM the later wins.
-  # Each TIM is kept by its place among them, tim_<n>, label_<n> and
-  # header_<n>, and its place by its full path, in tim_at_<path>: a call of
-  # thousands of TIMs looks each one up, it searches no list.
-  set(count 0)
-  # A list cannot hold an empty element reliably: this marks a label to be
-  # made from the name, or a header named after it.
-  set(made_from_name "<from the name>")
-  foreach(tim IN LISTS arg_TIMS)
-    _borven_take_tim()
-  endforeach()
-  foreach(keyword IN ITEMS LABELS HEADERS)
-    set(tim "")
-    set(pair_tim ON)
-    foreach(value IN LISTS arg_${keyword})
-      # The words alternate: a TIM, then its label or header.
-      if(pair_tim)
-        set(tim "${value}")
-        set(pair_tim OFF)
-        continue()
-      endif()
-      set(pair_tim ON)
-      if(keyword STREQUAL "LABELS")
-        set(values label)
-        if(value STREQUAL "")
-          message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty "
-                              "label; give a C identifier")
-        endif()
-      else()
-        set(values header)
-        _borven_check_given_header("${tim}" "${value}")
-      endif()
-      _borven_take_tim()
-      set(${values}_${tim_at_${full}} "${value}")
-    endforeach()
-  endforeach()
-
-  cmake_path(GET tim_0 FILENAME tim_name)
-  _borven_call_site(${caller} "${tim_name}" site)
   string(MAKE_C_IDENTIFIER "${target}" safe)
   _borven_free_name("borven_${safe}_headers" holder)
-  string(LENGTH "borven_${safe}_headers" length)
-  string(SUBSTRING "${holder}" ${length} -1 suffix)
-  set(objects "borven_${safe}_definitions${suffix}")
-  set(preview OFF)
-  set(header_holder "${holder}")
-  if(arg_PREVIEW OR BORVEN_PREVIEW)
-    set(preview ON)
-    _borven_free_name("${holder}_headers_only" header_holder)
-  endif()
-  set(pass_on "")
-  if(arg_SPLIT)
-    list(APPEND pass_on SPLIT SPLIT_LANGUAGE ${language})
-  endif()
-  if("OPTIONS" IN_LIST ARGN)
-    list(APPEND pass_on OPTIONS ${arg_OPTIONS})
-  endif()
-
   # What grows with the TIMs is gathered in GLOBAL properties of this call,
   # which take an append at a time (a list variable is copied whole by each).
   set(lists "_borven_lists:${holder}")
-  set(include_first OFF)
+  set(preview OFF)
+  if(arg_PREVIEW OR BORVEN_PREVIEW)
+    set(preview ON)
+  endif()
+  # The common call names TIMS alone, each once, by a plain path (relative,
+  # or absolute, with no . or .. in it) whose name makes a plain label and
+  # no device's header: its TIMs' full paths, labels and headers are made
+  # for all of them at once, a list command each.
+  set(batch OFF)
+  if(NOT arg_LABELS AND NOT arg_HEADERS AND NOT preview)
+    set(name "[A-Za-z][A-Za-z0-9]*([-_][A-Za-z0-9]+)*\\.[A-Za-z0-9]+$")
+    set(directory "[^/\\\\.:][^/\\\\:]*/")
+    set(odd "${arg_TIMS}")
+    list(FILTER odd EXCLUDE REGEX "^(${directory})*${name}")
+    if(odd STREQUAL "")
+      list(TRANSFORM arg_TIMS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/"
+           OUTPUT_VARIABLE tims)
+      set(batch ON)
+    else()
+      set(odd "${arg_TIMS}")
+      list(FILTER odd EXCLUDE REGEX "^(/|[A-Za-z]:/)(${directory})*${name}")
+      if(odd STREQUAL "")
+        set(tims "${arg_TIMS}")
+        set(batch ON)
+      endif()
+    endif()
+  endif()
+  if(batch)
+    list(TRANSFORM arg_TIMS REPLACE "^(.*/)?([^/]*)\\.[^./]+$" "\\2"
+         OUTPUT_VARIABLE stems)
+    list(TRANSFORM stems APPEND ".h" OUTPUT_VARIABLE outputs)
+    set(unique "${tims}")
+    list(REMOVE_DUPLICATES unique)
+    set(devices "${outputs}")
+    get_property(hint GLOBAL PROPERTY _borven_device_hint)
+    list(FILTER devices INCLUDE REGEX "${hint}")
+    # No label a library declares: none of them is among the names.
+    list(TRANSFORM stems REPLACE "-" "_" OUTPUT_VARIABLE labels)
+    _borven_all_label_names(names)
+    list(LENGTH names count)
+    list(REMOVE_ITEM names ${labels})
+    list(LENGTH names left)
+    if(NOT unique STREQUAL tims OR NOT devices STREQUAL ""
+       OR NOT count EQUAL left)
+      set(batch OFF)
+    endif()
+  endif()
+  if(batch)
+    set(given "${arg_TIMS}")
+    list(TRANSFORM outputs PREPEND "${CMAKE_CURRENT_BINARY_DIR}/"
+         OUTPUT_VARIABLE headers)
+  else()
+    # TIMS take the label made from the name and the header <stem>.h, LABELS
+    # and HEADERS what they pair with the TIM, which each of them hands over
+    # as TIMS does; of two pairs for one TIM the later wins. Each TIM is kept
+    # once, by its full path, its label and header in label_of_<path> and
+    # header_of_<path>: a call of thousands of TIMs looks each one up, it
+    # searches no list.
+    foreach(tim IN LISTS arg_TIMS)
+      _borven_take_tim()
+    endforeach()
+    foreach(keyword IN ITEMS LABELS HEADERS)
+      set(tim "")
+      set(pair_tim ON)
+      foreach(value IN LISTS arg_${keyword})
+        # The words alternate: a TIM, then its label or header.
+        if(pair_tim)
+          set(tim "${value}")
+          set(pair_tim OFF)
+          continue()
+        endif()
+        set(pair_tim ON)
+        if(keyword STREQUAL "LABELS")
+          set(values label)
+          if(value STREQUAL "")
+            message(FATAL_ERROR "${caller}: LABELS gives ${tim} an empty "
+                                "label; give a C identifier")
+          endif()
+        else()
+          set(values header)
+          _borven_check_given_header("${tim}" "${value}")
+        endif()
+        _borven_take_tim()
+        set("${values}_of_${full}" "${value}")
+      endforeach()
+    endforeach()
+    foreach(name IN ITEMS given tims)
+      get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
+      set_property(GLOBAL PROPERTY "${lists}:${name}")
+    endforeach()
+  endif()
+
+  set(first "")
+  if(NOT "${given}" STREQUAL "")
+    list(GET given 0 first)
+  endif()
+  cmake_path(GET first FILENAME tim_name)
+  _borven_call_site(${caller} "${tim_name}" site)
+  string(LENGTH "borven_${safe}_headers" length)
+  string(SUBSTRING "${holder}" ${length} -1 suffix)
+  set(objects "borven_${safe}_definitions${suffix}")
+  set(header_holder "${holder}")
+  if(preview)
+    _borven_free_name("${holder}_headers_only" header_holder)
+  endif()
+  set(options "${BORVEN_OPTIONS}")
+  set(whence BORVEN_OPTIONS)
+  if("OPTIONS" IN_LIST ARGN)
+    set(options "${arg_OPTIONS}")
+    set(whence OPTIONS)
+  endif()
+  # An empty TIM (the only empty word left among the lists) is refused
+  # before any rule is made.
+  set(named ON)
+  if("" IN_LIST arg_TIMS OR "" IN_LIST arg_LABELS OR "" IN_LIST arg_HEADERS)
+    set(named "")
+  endif()
+  set(empty "")
+  set(split "${arg_SPLIT}")
+  set(owner "${header_holder}")
+  _borven_rule_setup()
+
   # Every header lies below it, by default or as HEADERS names it: a game
   # includes "l1/tiles.h", never a tiles.h that search order picks.
   set(header_dirs "${CMAKE_CURRENT_BINARY_DIR}")
   set(waits "")
   set(preview_waits "")
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE ${last})
-    set(tim "${tim_${i}}")
-    set(label_args "")
-    if(NOT label_${i} STREQUAL made_from_name)
-      set(label_args LABEL "${label_${i}}")
-    endif()
-    if(NOT header_${i} STREQUAL made_from_name)
-      list(APPEND label_args OUTPUT "${header_${i}}")
-    endif()
-    _borven_header_rule(${caller} made REUSE TIM "${tim}" ${label_args}
-                        OWNER "${header_holder}" SITE "${site}" ${pass_on})
-    if(preview)
-      _borven_preview_rule(${caller} "${made_header}" "${made_tim}" "${tim}"
-                           "${made_label}" ${made_strict} "${holder}" svg wait)
-      set_property(GLOBAL APPEND PROPERTY "${lists}:previews" ${svg})
-      # The targets waited for are few, each kept once.
-      if(NOT wait STREQUAL "" AND NOT DEFINED "preview_waits:${wait}")
-        set("preview_waits:${wait}" ON)
-        list(APPEND preview_waits "${wait}")
-      endif()
-    endif()
-    set_property(GLOBAL APPEND PROPERTY "${lists}:headers" "${made_header}")
-    set_property(GLOBAL APPEND PROPERTY "${lists}:labels" "${made_label}")
-    set_property(GLOBAL APPEND PROPERTY "${lists}:tims" "${made_tim}")
-    set_property(GLOBAL APPEND PROPERTY "${lists}:given" "${tim}")
-    set_property(GLOBAL APPEND PROPERTY "${lists}:definitions"
-                 ${made_definition})
-    set(include_first ${made_include_first})
-    if(made_new)
-      set_property(GLOBAL APPEND PROPERTY "${lists}:outputs" "${made_header}"
-                   ${made_definition})
-    elseif(NOT DEFINED "waits:${made_owner}")
-      set("waits:${made_owner}" ON)
-      list(APPEND waits "${made_owner}")
-    endif()
-  endforeach()
-  foreach(name IN ITEMS previews headers labels tims given definitions outputs)
+  if(NOT batch)
+    _borven_index_label_names()
+    foreach(tim full IN ZIP_LISTS given tims)
+      _borven_name_header()
+      set_property(GLOBAL APPEND PROPERTY "${lists}:labels" "${made_label}")
+      set_property(GLOBAL APPEND PROPERTY "${lists}:outputs" "${one_output}")
+      set_property(GLOBAL APPEND PROPERTY "${lists}:headers" "${made_header}")
+    endforeach()
+    foreach(name IN ITEMS labels outputs headers)
+      get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
+      set_property(GLOBAL PROPERTY "${lists}:${name}")
+    endforeach()
+  endif()
+  set(call_previews ${preview})
+  set(made_owner "${header_holder}")
+  _borven_header_rules()
+  foreach(name IN ITEMS previews definitions shared)
     get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
     set_property(GLOBAL PROPERTY "${lists}:${name}")
   endforeach()
+  _borven_page_tims("${tims}")
+  # This call's rules: the headers and definitions that no other call made.
+  set(outputs ${headers} ${definitions})
+  if(shared)
+    list(REMOVE_ITEM outputs ${shared})
+  endif()
 
   # The rules stay in this directory, each held by this one custom target
   # (or by the one of the call that made it first): the target waits for it
@@ -1513,18 +1830,25 @@ function(borven_target_clut_headers target scope)
 
   # What needs the target waits for the end of the top directory, so that
   # the target may be defined anywhere, before or after this call; the
-  # values are this call's.
+  # values are this call's, the lists in properties under `lists` rather
+  # than in the deferred call's text, which would be parsed again whole.
+  foreach(name IN ITEMS headers definitions labels tims given)
+    set_property(GLOBAL PROPERTY "${lists}:${name}" "${${name}}")
+  endforeach()
   cmake_language(EVAL CODE "
     cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
       CALL _borven_attach [[${target}]] [[${scope}]] [[${site}]]
-           [[${holder}]] [[${headers}]] [[${header_dirs}]]
-           [[${definitions}]] [[${language}]] [[${include_first}]]
-           [[${objects}]] [[${labels}]] [[${tims}]] [[${given}]])")
+           [[${holder}]] [[${header_dirs}]] [[${language}]]
+           [[${call_include_first}]] [[${objects}]] [[${lists}]])")
 endfunction()
 
 # The part of a borven_target_clut_headers call that needs its target.
-function(_borven_attach target scope site holder headers header_dirs
-         definitions language include_first objects labels tims given_tims)
+function(_borven_attach target scope site holder header_dirs language
+         include_first objects lists)
+  foreach(name IN ITEMS headers definitions labels tims given)
+    get_property(${name} GLOBAL PROPERTY "${lists}:${name}")
+    set_property(GLOBAL PROPERTY "${lists}:${name}")
+  endforeach()
   set(caller borven_target_clut_headers)
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "${caller}: ${target} is not a target (the call at "
@@ -1534,40 +1858,76 @@ function(_borven_attach target scope site holder headers header_dirs
   if(real)
     set(target "${real}")
   endif()
-  foreach(label tim given IN ZIP_LISTS labels tims given_tims)
-    # Two arrays of one name would meet only when the target is linked. The
-    # TIM that took a label is kept in a property of the target named after
-    # the label, across the calls for it in any directory.
-    get_property(other TARGET "${target}" PROPERTY "_borven_label:${label}")
-    if(NOT "${other}" STREQUAL "")
-      if(NOT other STREQUAL tim)
-        # A label from the path the call gives, which no TIM of the target
-        # has yet.
-        cmake_path(REMOVE_EXTENSION given LAST_ONLY OUTPUT_VARIABLE name)
-        _borven_check_label("${name}" "${label}" problem declared free)
-        set(base "${free}")
-        set(n 1)
-        while(TRUE)
-          get_property(taken TARGET "${target}" PROPERTY
-                       "_borven_label:${free}")
-          if("${taken}" STREQUAL "")
-            break()
-          endif()
-          math(EXPR n "${n} + 1")
-          set(free "${base}_${n}")
-        endwhile()
-        _borven_cmake_argument("${given}" given)
-        message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
-                            "${target} the label ${label}; rename one, or "
-                            "give one a label of its own, such as LABELS "
-                            "${given} ${free}")
-      endif()
-      continue()
+  # Two arrays of one name would meet only when the target is linked. The
+  # TIM that took a label is kept in a property of the target named after
+  # the label, across the calls for it in any directory; the first call for
+  # a target, whose labels all differ, needs no look, and its labels wait as
+  # two lists until another call for the target comes.
+  get_property(pending_labels TARGET "${target}" PROPERTY
+               _borven_pending_labels)
+  get_property(indexed TARGET "${target}" PROPERTY _borven_labels_indexed)
+  set(unique "")
+  if(NOT indexed AND "${pending_labels}" STREQUAL "")
+    set(unique "${labels}")
+    list(REMOVE_DUPLICATES unique)
+  endif()
+  set(new_tims "${tims}")
+  if(NOT unique STREQUAL "" AND unique STREQUAL labels)
+    set_property(TARGET "${target}" PROPERTY _borven_pending_labels
+                 "${labels}")
+    set_property(TARGET "${target}" PROPERTY _borven_pending_tims "${tims}")
+  else()
+    if(NOT indexed)
+      get_property(pending_tims TARGET "${target}" PROPERTY
+                   _borven_pending_tims)
+      foreach(label tim IN ZIP_LISTS pending_labels pending_tims)
+        set_property(TARGET "${target}" PROPERTY "_borven_label:${label}"
+                     "${tim}")
+      endforeach()
+      set_property(TARGET "${target}" PROPERTY _borven_labels_indexed ON)
     endif()
-    set_property(TARGET "${target}" PROPERTY "_borven_label:${label}" "${tim}")
-    # Read back only at generate time, by borven_vram_check's TARGETS.
-    set_property(TARGET "${target}" APPEND PROPERTY _borven_tims "${tim}")
-  endforeach()
+    set(known "")
+    foreach(label tim given_tim IN ZIP_LISTS labels tims given)
+      get_property(other TARGET "${target}" PROPERTY "_borven_label:${label}")
+      if(NOT "${other}" STREQUAL "")
+        if(NOT other STREQUAL tim)
+          # A label from the path the call gives, which no TIM of the target
+          # has yet.
+          cmake_path(REMOVE_EXTENSION given_tim LAST_ONLY
+                     OUTPUT_VARIABLE name)
+          _borven_check_label("${name}" "${label}" problem declared free)
+          set(base "${free}")
+          set(n 1)
+          while(TRUE)
+            get_property(taken TARGET "${target}" PROPERTY
+                         "_borven_label:${free}")
+            if("${taken}" STREQUAL "")
+              break()
+            endif()
+            math(EXPR n "${n} + 1")
+            set(free "${base}_${n}")
+          endwhile()
+          _borven_cmake_argument("${given_tim}" given_tim)
+          message(FATAL_ERROR "${caller}: ${other} and ${tim} both give "
+                              "${target} the label ${label}; rename one, or "
+                              "give one a label of its own, such as LABELS "
+                              "${given_tim} ${free}")
+        endif()
+        # The target has it from an earlier call.
+        list(APPEND known "${tim}")
+        continue()
+      endif()
+      set_property(TARGET "${target}" PROPERTY "_borven_label:${label}"
+                   "${tim}")
+    endforeach()
+    # The call's TIMs are each named once; a TIM the target has already
+    # is not named again.
+    if(known)
+      list(REMOVE_ITEM new_tims ${known})
+    endif()
+  endif()
+  # Read back only at generate time, by borven_vram_check's TARGETS.
+  set_property(TARGET "${target}" APPEND PROPERTY _borven_tims ${new_tims})
 
   add_dependencies("${target}" "${holder}")
   set_source_files_properties(${headers} TARGET_DIRECTORY "${target}"

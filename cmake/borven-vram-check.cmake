@@ -26,26 +26,38 @@
 include_guard(GLOBAL)
 
 # Sets `out_var` to the --vram-height option that BORVEN_VRAM_HEIGHT asks
-# for, or to "" when it is unset or `options` give the same one already.
-function(_borven_vram_height_option whence options out_var)
+# for, or to "" when it is unset or `options` give the same one already;
+# `problem_var` to the message that refuses it (for `whence`), or to "".
+function(_borven_vram_height whence options out_var problem_var)
   set(option "")
+  set(problem "")
   if(NOT "${BORVEN_VRAM_HEIGHT}" STREQUAL "")
     if(NOT BORVEN_VRAM_HEIGHT MATCHES "^(512|1024)$")
-      message(FATAL_ERROR "BORVEN_VRAM_HEIGHT is \"${BORVEN_VRAM_HEIGHT}\"; "
-                          "VRAM has 512 rows, or 1024 on the boards with "
-                          "2 MiB: give 512 or 1024")
+      string(CONCAT problem "BORVEN_VRAM_HEIGHT is \"${BORVEN_VRAM_HEIGHT}\"; "
+                    "VRAM has 512 rows, or 1024 on the boards with "
+                    "2 MiB: give 512 or 1024")
     endif()
     set(option "--vram-height=${BORVEN_VRAM_HEIGHT}")
     foreach(given IN LISTS options)
       if(given STREQUAL option)
         set(option "")
-      elseif(given MATCHES "^--vram-height=")
+      elseif(given MATCHES "^--vram-height=" AND problem STREQUAL "")
         # The tool refuses an option given twice.
-        message(FATAL_ERROR "${whence}: ${given} and BORVEN_VRAM_HEIGHT "
-                            "${BORVEN_VRAM_HEIGHT} are both given; leave one "
-                            "out")
+        string(CONCAT problem "${whence}: ${given} and BORVEN_VRAM_HEIGHT "
+                      "${BORVEN_VRAM_HEIGHT} are both given; leave one out")
       endif()
     endforeach()
+  endif()
+  set(${out_var} "${option}" PARENT_SCOPE)
+  set(${problem_var} "${problem}" PARENT_SCOPE)
+endfunction()
+
+# _borven_vram_height's option in `out_var`, or its message, which stops
+# configuring.
+function(_borven_vram_height_option whence options out_var)
+  _borven_vram_height("${whence}" "${options}" option problem)
+  if(NOT problem STREQUAL "")
+    message(FATAL_ERROR "${problem}")
   endif()
   set(${out_var} "${option}" PARENT_SCOPE)
 endfunction()
@@ -188,9 +200,8 @@ function(borven_vram_check name)
     string(APPEND page_set "\n$<JOIN:${property},\n>")
   endforeach()
   set_property(GLOBAL APPEND_STRING PROPERTY _borven_page_sets "${page_set}\n")
-  foreach(tim IN LISTS tims)
-    _borven_page_tim("${tim}")
-  endforeach()
+  _borven_page_defer()
+  _borven_page_tims("${tims}")
 
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.stamp")
   add_custom_command(

@@ -2,9 +2,11 @@
 # row of tests/reserved_names.txt that is a plain file name (the helpers see
 # no \\?\ or \\.\ names, nor \ as a separator on this host) names the same
 # device, or none, by _borven_device_of. NUL, CON and CONOUT$ count as
-# devices there: the quiet step refuses them all.
+# devices there: the quiet step refuses them all. The pattern the helpers
+# look at first, _borven_device_hint, matches every name that names one.
 cmake_policy(SET CMP0007 NEW)  # the device field may be empty
 include("${SOURCE_DIR}/cmake/borven-clut-header.cmake")
+get_property(hint GLOBAL PROPERTY _borven_device_hint)
 file(STRINGS "${SOURCE_DIR}/tests/reserved_names.txt" lines ENCODING UTF-8)
 set(checked 0)
 foreach(line IN LISTS lines)
@@ -28,6 +30,10 @@ foreach(line IN LISTS lines)
   if(NOT found STREQUAL device)
     message(SEND_ERROR "\"${path}\": the helpers say \"${found}\", the tool "
                        "\"${device}\"")
+  endif()
+  if(NOT found STREQUAL "" AND NOT path MATCHES "${hint}")
+    message(SEND_ERROR "\"${path}\" names the device ${found}, which "
+                       "_borven_device_hint does not match")
   endif()
   math(EXPR checked "${checked} + 1")
 endforeach()
