@@ -239,10 +239,17 @@ class tim_reader {
   }
 
   bool all_read() const { return all_read_; }
+  /// The name a TIM that could not be read was first given: another
+  /// spelling of the same file is the same TIM.
+  const std::string& spelling_of(const std::string& path) const
+  {
+    const auto alias = first_spelling_.find(path);
+    return alias == first_spelling_.end() ? path : alias->second;
+  }
   /// Why the TIM at `path`, which could not be read, could not.
   const std::string& cause_of(const std::string& path) const
   {
-    return causes_.at(path);
+    return causes_.at(spelling_of(path));
   }
 
  private:
@@ -256,6 +263,7 @@ class tim_reader {
       const auto known = by_identity_.find(key);
       if (known != by_identity_.end()) {
         std::fclose(stream);
+        if (!known->second) first_spelling_[path] = broken_names_.at(key);
         return known->second;
       }
     }
@@ -273,6 +281,7 @@ class tim_reader {
       layout_.tims.push_back(std::move(tim));
     } else {
       fails(path, cause);
+      if (id.known) broken_names_[key] = path;
     }
     if (id.known) by_identity_[key] = index;
     return index;
@@ -291,6 +300,8 @@ class tim_reader {
   vram_layout& layout_;
   std::map<std::string, std::optional<std::size_t>> by_path_;
   std::map<std::string, std::string> causes_;
+  std::map<std::string, std::string> first_spelling_;
+  std::map<std::tuple<std::uint64_t, std::uint64_t>, std::string> broken_names_;
   std::map<std::tuple<std::uint64_t, std::uint64_t>, std::optional<std::size_t>>
       by_identity_;
   bool all_read_ = true;
@@ -612,14 +623,33 @@ bool publish_outputs(const vram_command& command, const vram_layout& checked,
   return true;
 }
 
+// The page's TIMs, each once, in the order first named.
+class page_list {
+ public:
+  void add(const std::string& path, std::optional<std::size_t> index,
+           const tim_reader& reader, page_facts& page)
+  {
+    if (index) {
+      if (read_.insert(*index).second) page.tims.push_back({path, index, ""});
+      return;
+    }
+    const std::string& name = reader.spelling_of(path);
+    if (broken_.insert(name).second)
+      page.tims.push_back({name, index, reader.cause_of(name)});
+  }
+
+ private:
+  std::set<std::size_t> read_;
+  std::set<std::string> broken_;
+};
+
 // Every TIM of `given` read into `layout`, each checked set with its areas
 // (every set's, then its own) and TIMs, and each TIM once on the page, in
 // the order first named.
 void read_sets(const std::vector<named_set>& given, tim_reader& reader,
                vram_layout& layout, page_facts& page)
 {
-  std::set<std::size_t> on_page;
-  std::set<std::string> broken_on_page;
+  page_list on_page;
   const std::size_t everywhere = layout.reserved.size();
   for (const named_set& named : given) {
     resident_set set;
@@ -632,9 +662,7 @@ void read_sets(const std::vector<named_set>& given, tim_reader& reader,
     }
     for (const std::string& path : named.paths) {
       const std::optional<std::size_t> index = reader.index_of(path);
-      if (index ? on_page.insert(*index).second
-                : broken_on_page.insert(path).second)
-        page.tims.push_back({path, index, index ? "" : reader.cause_of(path)});
+      on_page.add(path, index, reader, page);
       if (index && named.checked &&
           std::find(set.tims.begin(), set.tims.end(), *index) == set.tims.end())
         set.tims.push_back(*index);
