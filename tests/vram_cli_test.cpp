@@ -512,20 +512,26 @@ TEST_F(VramCliTest, ShownTimsAndASetsOwnAreasAreCheckedAsTheirSetsSay)
 // file, is one TIM: told once, and once on the page.
 TEST_F(VramCliTest, ABrokenTimUnderTwoNamesIsOneTim)
 {
-  if (windows_tool()) GTEST_SKIP() << "needs a symbolic link";
   bytes not_tim = placed_tim(pixels_4bit, &row_480, {0, 0, 4, 4});
   set_le32(not_tim, 0, 17);
   put("not.tim", not_tim);
-  fs::create_symlink("not.tim", dir / "alias.tim");
-  expect_run({"--page=p.html", "not.tim", "alias.tim"}, 1,
-             "borven-vram: not.tim: the first word is 0x00000011, where a "
-             "TIM has 0x00000010\n");
-  const bytes page = read_file(dir / "p.html");
-  const std::string text(page.begin(), page.end());
-  EXPECT_EQ(text.find("data-name=\"alias.tim\""), std::string::npos);
-  EXPECT_NE(text.find("<article class=\"tim broken\" id=\"tim-1\" "
-                      "data-name=\"not.tim\">"),
-            std::string::npos);
+  std::vector<std::string> spellings{"./not.tim"};
+  if (!windows_tool()) {
+    fs::create_symlink("not.tim", dir / "alias.tim");
+    spellings.emplace_back("alias.tim");
+  }
+  for (const std::string& other : spellings) {
+    SCOPED_TRACE(other);
+    expect_run({"--page=p.html", "not.tim", other}, 1,
+               "borven-vram: not.tim: the first word is 0x00000011, where a "
+               "TIM has 0x00000010\n");
+    const bytes page = read_file(dir / "p.html");
+    const std::string text(page.begin(), page.end());
+    EXPECT_EQ(text.find("data-name=\"" + other + "\""), std::string::npos);
+    EXPECT_NE(text.find("<article class=\"tim broken\" id=\"tim-1\" "
+                        "data-name=\"not.tim\">"),
+              std::string::npos);
+  }
 }
 
 // Replaced as the tool replaces its header: a new file put in the old one's
