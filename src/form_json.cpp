@@ -81,18 +81,16 @@ void json_report::add_entry(std::uint16_t entry)
   // The first row has no comma before it.
   if (k == 0) text_ += json_row_open + (index_ == 0 ? 2 : 0);
   append_number(text_, entry);
-  transparent_ += entry == transparent_entry;
-  stp_ += (entry & stp_bit) != 0;
-  opaque_black_ += entry == opaque_black_entry;
+  row_counts_.add(entry);
   if (k + 1 == row_len_ || index_ + 1 == count_) {
     text_ += "\n      ],\n      \"transparent\": ";
-    append_number(text_, transparent_);
+    append_number(text_, row_counts_.transparent);
     text_ += ",\n      \"stp\": ";
-    append_number(text_, stp_);
+    append_number(text_, row_counts_.stp);
     text_ += ",\n      \"opaque_black\": ";
-    append_number(text_, opaque_black_);
+    append_number(text_, row_counts_.opaque_black);
     text_ += "\n    }";
-    transparent_ = stp_ = opaque_black_ = 0;
+    row_counts_ = entry_counts{};
   } else {
     text_ += (k + 1) % entries_per_line == 0 ? ",\n        " : ", ";
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form_facts.h"
+#include "row_forms.h"
 
 /// The report's text, appended to `text`: the head when made, the entries as
 /// they come, the rest at finish. The caller may hand `text` on and empty it
@@ -28,7 +29,5 @@ class json_report {
   std::uint64_t count_;    // entries in the CLUT
   std::uint64_t row_len_;  // entries in a row
   std::uint64_t index_ = 0;
-  std::uint64_t transparent_ = 0;
-  std::uint64_t stp_ = 0;
-  std::uint64_t opaque_black_ = 0;
+  entry_counts row_counts_;  // of the row so far
 };

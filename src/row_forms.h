@@ -18,6 +18,21 @@ inline constexpr std::uint16_t transparent_entry = 0x0000;
 inline constexpr std::uint16_t stp_bit = 0x8000;
 inline constexpr std::uint16_t opaque_black_entry = 0x8000;
 
+/// How many of a palette's entries are transparent, have the STP bit (opaque
+/// black among them) and are opaque black: what the report gives per row
+/// and the page per palette.
+struct entry_counts {
+  std::uint64_t transparent = 0;
+  std::uint64_t stp = 0;
+  std::uint64_t opaque_black = 0;
+  void add(std::uint16_t entry)
+  {
+    transparent += entry == transparent_entry;
+    stp += (entry & stp_bit) != 0;
+    opaque_black += entry == opaque_black_entry;
+  }
+};
+
 /// Entries on one line of the report, and squares on one line of the picture.
 inline constexpr std::size_t entries_per_line = 16;
 

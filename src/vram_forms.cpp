@@ -207,20 +207,6 @@ std::string text_at(unsigned x, unsigned y, const char* colour,
          colour + "\">" + xml_text(text) + "</text>\n";
 }
 
-// An entry's 5-bit channels widened so that 31 becomes 255 and 0 stays 0.
-std::string colour_of(std::uint16_t entry)
-{
-  constexpr char hex_digit[] = "0123456789abcdef";
-  std::string colour = "#";
-  for (unsigned shift = 0; shift < 15; shift += 5) {
-    const unsigned c =
-        (entry >> shift & 0x1fu) << 3 | (entry >> shift & 0x1fu) >> 2;
-    colour += hex_digit[c >> 4];
-    colour += hex_digit[c & 0xf];
-  }
-  return colour;
-}
-
 std::string clut_title(const vram_tim& tim)
 {
   return tim.name + ": CLUT " + rect_text(*tim.clut) + " (" +
@@ -248,7 +234,7 @@ void append_entries(std::string& svg, unsigned top, const vram_tim& tim,
           static_cast<std::uint16_t>((c.y + row) % height),
           static_cast<std::uint16_t>(i + 1 - run), 1};
       svg += "<rect " + rect_at(top, piece) + " fill=\"" +
-             colour_of(entries[run]) + "\"/>\n";
+             entry_colour(entries[run]) + "\"/>\n";
       run = i + 1;
     }
   }
@@ -464,6 +450,19 @@ std::string json_finding(const vram_layout& layout, const vram_finding& finding)
 }
 
 }  // namespace
+
+std::string entry_colour(std::uint16_t entry)
+{
+  constexpr char hex_digit[] = "0123456789abcdef";
+  std::string colour = "#";
+  for (unsigned shift = 0; shift < 15; shift += 5) {
+    const unsigned c =
+        (entry >> shift & 0x1fu) << 3 | (entry >> shift & 0x1fu) >> 2;
+    colour += hex_digit[c >> 4];
+    colour += hex_digit[c & 0xf];
+  }
+  return colour;
+}
 
 const char vram_map_patterns[] =
     "<pattern id=\"hatch\" width=\"8\" height=\"8\" "

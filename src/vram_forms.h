@@ -2,6 +2,7 @@
 // map (SVG) and the report (JSON), and the names both show.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ std::string shown_name(const std::string& path, const name_roots& roots);
 /// shown: one section per set, stacked, each under its heading, VRAM to
 /// map_scale.
 std::string vram_map_text(const vram_layout& layout);
+
+/// An entry's colour as the pictures fill with it, "#rrggbb": each 5-bit
+/// channel widened so that 31 becomes 255 and 0 stays 0.
+std::string entry_colour(std::uint16_t entry);
 
 /// The patterns the map fills with, as the <defs> of a picture hold them.
 extern const char vram_map_patterns[];

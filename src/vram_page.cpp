@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gpu_checks.h"
+#include "row_forms.h"
 #include "text_escape.h"
 #include "tim_reader.h"
 #include "vram_forms.h"
@@ -20,9 +21,6 @@
 namespace {
 
 constexpr char hex_digit[] = "0123456789ABCDEF";
-constexpr std::uint16_t transparent_word = 0x0000;
-constexpr std::uint16_t stp_word_bit = 0x8000;
-constexpr std::uint16_t opaque_black_word = 0x8000;
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
@@ -76,36 +74,18 @@ unsigned channel(std::uint16_t entry, unsigned shift)
   return c << 3 | c >> 2;
 }
 
-std::string colour_of(std::uint16_t entry)
-{
-  std::string colour = "#";
-  for (unsigned shift = 0; shift < 15; shift += 5)
-    colour += hex(channel(entry, shift), 2);
-  return colour;
-}
-
 // --- A palette's picture ---------------------------------------------------
 
 constexpr unsigned cell = 16;  // a square's side
-constexpr unsigned per_line = 16;
+constexpr auto per_line = static_cast<unsigned>(entries_per_line);
 constexpr unsigned label_char = 7;  // of an 11px monospace digit, a little over
 constexpr unsigned top_labels = 14;  // the column labels' line
 constexpr unsigned row_gap = 6;      // between a CLUT's rows of many lines
 
-struct entry_counts {
-  std::size_t transparent = 0;
-  std::size_t stp = 0;  // opaque black's bit too
-  std::size_t opaque_black = 0;
-};
-
 entry_counts counts_of(const std::vector<std::uint16_t>& entries)
 {
   entry_counts counts;
-  for (const std::uint16_t entry : entries) {
-    counts.transparent += entry == transparent_word;
-    counts.stp += (entry & stp_word_bit) != 0;
-    counts.opaque_black += entry == opaque_black_word;
-  }
+  for (const std::uint16_t entry : entries) counts.add(entry);
   return counts;
 }
 
@@ -119,16 +99,16 @@ void append_square(std::string& svg, std::size_t index, std::uint16_t entry,
   const std::string at = "x=\"" + number(x) + "\" y=\"" + number(y) + "\"";
   svg += "<g><title>entry " + number(index) + " (0x" +
          hex(index, hex_digits(index)) + "): 0x" + hex(entry, 4);
-  if (entry == transparent_word) {
+  if (entry == transparent_entry) {
     svg += ", transparent</title><rect " + at +
            " fill=\"url(#transparent)\"/></g>\n";
     return;
   }
-  const bool stp = (entry & stp_word_bit) != 0;
+  const bool stp = (entry & stp_bit) != 0;
   svg += ", rgb " + number(channel(entry, 0)) + " " +
          number(channel(entry, 5)) + " " + number(channel(entry, 10)) +
          (stp ? ", STP" : "") + "</title><rect " + at + " fill=\"" +
-         colour_of(entry) + "\"/>";
+         entry_colour(entry) + "\"/>";
   if (stp) {
     // Light on dark colours, dark on light ones.
     const unsigned luma = channel(entry, 0) * 299 + channel(entry, 5) * 587 +
@@ -146,18 +126,18 @@ std::string palette_picture(const std::string& name, const vram_tim& tim,
                             const entry_counts& counts)
 {
   const std::vector<std::uint16_t>& entries = tim.clut_entries;
-  const std::size_t row_length = std::max<std::size_t>(tim.clut->w, 1);
+  const std::size_t clut_row = std::max<std::size_t>(tim.clut->w, 1);
   const std::size_t drawn = std::min(entries.size(), page_drawn_entries);
   const bool labelled_lines = entries.size() > per_line;
   const unsigned label_width =
       labelled_lines ? hex_digits(drawn - 1) * label_char + 6 : 0;
-  const bool row_gaps = row_length > per_line;
+  const bool row_gaps = clut_row > per_line;
   // Each entry's place first: the picture's height follows from the last.
   std::vector<std::pair<unsigned, unsigned>> places(drawn);
   std::vector<std::pair<unsigned, std::size_t>> line_labels;
   unsigned y = top_labels;
   for (std::size_t i = 0; i < drawn; ++i) {
-    const std::size_t k = i % row_length;
+    const std::size_t k = i % clut_row;
     if (i != 0 && k % per_line == 0)
       y += cell + (row_gaps && k == 0 ? row_gap : 0);
     if (k % per_line == 0) line_labels.emplace_back(y, i);
@@ -344,16 +324,18 @@ class page_maker {
                                   : "Palettes and VRAM of " + facts_.project;
   }
 
+  std::string broken_count() const
+  {
+    return count(broken_, "TIM that cannot be read",
+                 "TIMs that cannot be read");
+  }
+
   std::string facts_line() const
   {
-    std::size_t cluts = 0;
-    std::size_t broken = 0;
-    for (const page_tim& tim : facts_.tims) {
-      if (!tim.index)
-        ++broken;
-      else if (layout_.tims[*tim.index].clut)
-        ++cluts;
-    }
+    const auto cluts = static_cast<std::size_t>(std::count_if(
+        facts_.tims.begin(), facts_.tims.end(), [&](const page_tim& tim) {
+          return tim.index && layout_.tims[*tim.index].clut;
+        }));
     std::string line;
     if (facts_.build_directory == outside_sources)
       line += "Build directory outside the source tree; ";
@@ -363,12 +345,9 @@ class page_maker {
     line += "BORVEN " + html(facts_.version) + "; " +
             count(facts_.tims.size(), "TIM", "TIMs") + ", " +
             count(cluts, "CLUT", "CLUTs") + ", " +
-            count(warnings_ - broken, "warning", "warnings");
-    if (broken != 0)
-      line +=
-          ", <span class=\"bad\">" +
-          count(broken, "TIM that cannot be read", "TIMs that cannot be read") +
-          "</span>";
+            count(warnings_, "warning", "warnings");
+    if (broken_ != 0)
+      line += ", <span class=\"bad\">" + broken_count() + "</span>";
     return line + ".";
   }
 
@@ -382,6 +361,7 @@ class page_maker {
       if (!tim.index) {
         per_tim_[place].push_back(
             {place, "cannot be read: " + tim.cause, true});
+        ++broken_;
         continue;
       }
       const vram_tim& read = layout_.tims[*tim.index];
@@ -406,10 +386,11 @@ class page_maker {
         per_tim_[place].push_back({place, std::move(said), false});
       }
     warnings_ = std::accumulate(
-        per_tim_.begin(), per_tim_.end(), std::size_t{0},
-        [](std::size_t sum, const std::vector<page_warning>& list) {
-          return sum + list.size();
-        });
+                    per_tim_.begin(), per_tim_.end(), std::size_t{0},
+                    [](std::size_t sum, const std::vector<page_warning>& list) {
+                      return sum + list.size();
+                    }) -
+                broken_;
   }
 
   std::string warnings_section() const
@@ -426,14 +407,9 @@ class page_maker {
       return section +
              "<p>None: every TIM was read and every CLUT is where "
              "the GPU can use it.</p>\n</section>\n";
-    const auto broken = static_cast<std::size_t>(
-        std::count_if(facts_.tims.begin(), facts_.tims.end(),
-                      [](const page_tim& tim) { return !tim.index; }));
-    std::string summary = count(warnings_ - broken, "warning", "warnings");
-    if (broken != 0)
-      summary += ", " + count(broken, "TIM that cannot be read",
-                              "TIMs that cannot be read");
-    return section + "<details" + (warnings_ <= 20 ? " open" : "") +
+    std::string summary = count(warnings_, "warning", "warnings");
+    if (broken_ != 0) summary += ", " + broken_count();
+    return section + "<details" + (warnings_ + broken_ <= 20 ? " open" : "") +
            "><summary>" + summary + "</summary>\n<ul>\n" + items +
            "</ul>\n</details>\n</section>\n";
   }
@@ -570,7 +546,8 @@ class page_maker {
   std::vector<std::size_t> order_;           // page place -> facts index
   std::vector<std::size_t> place_of_index_;  // layout index -> page place
   std::vector<std::vector<page_warning>> per_tim_;
-  std::size_t warnings_ = 0;  // the causes among them
+  std::size_t warnings_ = 0;  // the causes left out
+  std::size_t broken_ = 0;    // TIMs that cannot be read
 };
 
 }  // namespace
